@@ -1,0 +1,184 @@
+#include "host/module_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace semhost {
+
+using vornel::HostCommand;
+using vornel::HostRequest;
+using vornel::PinDataType;
+
+namespace {
+
+// Which host answers for which record. Filled while makeModule runs too, so that a module that
+// asks the host from its constructor is answered by the host that is making it.
+std::map<vornel::HostRecord*, ModuleHost*>& hostsByRecord() {
+  static std::map<vornel::HostRecord*, ModuleHost*> hosts;
+  return hosts;
+}
+ModuleHost* hostBeingMade = nullptr;
+
+}  // namespace
+
+ModuleHost::ModuleHost(ModuleLibrary& library, HostOptions options)
+    : library_(library), options_(std::move(options)) {}
+
+ModuleHost::~ModuleHost() {
+  if (alive()) close();
+}
+
+bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
+  hostBeingMade = this;
+  record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+  hostBeingMade = nullptr;
+  if (record_ != nullptr) hostsByRecord()[record_] = this;
+  return record_ != nullptr;
+}
+
+std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
+                                  void* pointer, float opt) {
+  return record_->dispatch(record_, static_cast<std::int32_t>(command), index, value, pointer,
+                           opt);
+}
+
+const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
+  pins_.clear();
+  for (std::int32_t i = 0;; ++i) {
+    vornel::PinDescription d{};
+    if (command(HostCommand::GetPinProperties, i, 0, &d) == 0) break;
+    pins_.push_back(d);
+  }
+  return pins_;
+}
+
+std::int32_t ModuleHost::findPin(const std::string& name) const {
+  for (std::size_t i = 0; i < pins_.size(); ++i) {
+    if (pins_[i].name != nullptr && name == pins_[i].name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+void ModuleHost::connect() {
+  for (std::size_t i = 0; i < pins_.size(); ++i) {
+    const auto pin = static_cast<std::int32_t>(i);
+    const auto& d = pins_[i];
+    if (d.variable == nullptr) continue;
+    if (d.dataType == static_cast<std::int32_t>(PinDataType::AudioStream)) {
+      float* address = buffer(pin);
+      std::memcpy(d.variable, &address, sizeof address);
+    } else if (d.dataType == static_cast<std::int32_t>(PinDataType::Text)) {
+      texts_[pin] = d.defaultText != nullptr ? d.defaultText : "";
+      const char* text = texts_[pin].c_str();
+      std::memcpy(d.variable, &text, sizeof text);
+    }
+  }
+}
+
+void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
+  describePins();
+  connect();
+  command(HostCommand::SetSampleRate, 0, 0, nullptr, sampleRate);
+  command(HostCommand::SetBlockSize, 0, blockSize);
+  command(HostCommand::Open);
+}
+
+std::intptr_t ModuleHost::close() {
+  const std::intptr_t result = command(HostCommand::Close);
+  hostsByRecord().erase(record_);
+  record_ = nullptr;
+  return result;
+}
+
+void ModuleHost::process(std::int32_t offset, std::int32_t count) {
+  record_->process(record_->instance, offset, count);
+}
+
+void ModuleHost::sendEvent(const vornel::HostEvent& event) {
+  vornel::HostEvent copy = event;
+  record_->event(record_->instance, &copy);
+}
+
+void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
+  vornel::HostEvent event{};
+  event.type = static_cast<std::int32_t>(vornel::HostEventType::PinStateChange);
+  event.value = static_cast<std::int32_t>(state);
+  event.index = index;
+  sendEvent(event);
+}
+
+void* ModuleHost::variableOf(std::int32_t pin) const {
+  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() ? pins_[pin].variable
+                                                                   : nullptr;
+}
+
+void ModuleHost::setFloat(std::int32_t pin, float value) {
+  if (void* variable = variableOf(pin)) std::memcpy(variable, &value, sizeof value);
+  sendPinState(pin, vornel::PinState::OneOff);
+}
+
+void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
+  if (void* variable = variableOf(pin)) std::memcpy(variable, &choice, sizeof choice);
+  sendPinState(pin, vornel::PinState::OneOff);
+}
+
+void ModuleHost::setText(std::int32_t pin, const std::string& text) {
+  texts_[pin] = text;
+  const char* address = texts_[pin].c_str();
+  if (void* variable = variableOf(pin)) std::memcpy(variable, &address, sizeof address);
+  sendPinState(pin, vornel::PinState::OneOff);
+}
+
+float* ModuleHost::buffer(std::int32_t pin) {
+  auto& samples = buffers_[pin];
+  if (samples.empty()) samples.assign(static_cast<std::size_t>(options_.bufferCapacity), 0.0f);
+  return samples.data();
+}
+
+std::size_t ModuleHost::countRequests(HostRequest request) const {
+  return static_cast<std::size_t>(
+      std::count_if(requests_.begin(), requests_.end(), [request](const RequestRecord& r) {
+        return r.request == static_cast<std::int32_t>(request);
+      }));
+}
+
+std::string ModuleHost::resolvedDataPath() const {
+  const auto text = texts_.find(2);
+  const std::string name = text != texts_.end() ? text->second : "";
+  if (options_.dataDirectory.empty()) return name;
+  return options_.dataDirectory + "/" + name;
+}
+
+std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int32_t request,
+                                            std::int32_t index, std::int32_t value,
+                                            void* pointer, float opt) {
+  auto found = hostsByRecord().find(record);
+  ModuleHost* host = found != hostsByRecord().end() ? found->second : hostBeingMade;
+  if (host == nullptr) return 0;
+  host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
+  return host->answer(request, index, value, pointer);
+}
+
+std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::int32_t value,
+                                 void* pointer) {
+  switch (static_cast<HostRequest>(request)) {
+    case HostRequest::GetPinCount:
+      return options_.pinCount.value_or(static_cast<std::int32_t>(pins_.size()));
+    case HostRequest::GetPinBuffer: return reinterpret_cast<std::intptr_t>(buffer(index));
+    case HostRequest::GetStatusTag: return options_.statusTag;
+    case HostRequest::ResolvePath: {
+      if (pointer == nullptr || value < 1) return 0;
+      const std::string path = resolvedDataPath();
+      const std::size_t n = std::min(path.size(), static_cast<std::size_t>(value) - 1);
+      std::memcpy(pointer, path.data(), n);
+      static_cast<char*>(pointer)[n] = '\0';
+      return 1;
+    }
+    case HostRequest::SetPinStatus:
+    case HostRequest::Suspend:
+    case HostRequest::ProcessChanged: return 0;
+  }
+  return 0;
+}
+
+}  // namespace semhost

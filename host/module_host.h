@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/module_library.h"
+#include "module_base/host_command.h"
+#include "module_base/host_event.h"
+#include "module_base/host_request.h"
+#include "module_base/pin_description.h"
+#include "module_base/pin_state.h"
+
+namespace semhost {
+
+// One request a module sent to its host, as received.
+struct RequestRecord {
+  std::int32_t request;
+  std::int32_t index;
+  std::int32_t value;
+  std::intptr_t pointer;
+  float opt;
+};
+
+// How the host answers the module's requests.
+struct HostOptions {
+  // Answer to GetPinCount; unset means the number of pins the module describes.
+  std::optional<std::int32_t> pinCount;
+  // Answer to GetStatusTag.
+  std::intptr_t statusTag = 0x5747;
+  // ResolvePath answers with the "File Name" text inside this directory ("" = current one).
+  std::string dataDirectory;
+  // Samples in every pin buffer the host owns; blocks must fit inside.
+  std::int32_t bufferCapacity = 8192;
+};
+
+// Plays the host's side for one instance of a module: creates it, answers and records its
+// requests, owns its pin buffers and pin values, sends commands and events, and runs blocks
+// through the process entry that the HostRecord holds at that moment.
+class ModuleHost {
+ public:
+  explicit ModuleHost(ModuleLibrary& library, HostOptions options = {});
+  ~ModuleHost();  // closes the instance if it is still open
+  ModuleHost(const ModuleHost&) = delete;
+  ModuleHost& operator=(const ModuleHost&) = delete;
+
+  // makeModule; answers false when the module refused (null record).
+  bool make(std::int32_t index = 0, std::int32_t kind = 1, std::int32_t hostValue = 0);
+  vornel::HostRecord* record() const { return record_; }
+  bool alive() const { return record_ != nullptr; }
+
+  std::intptr_t command(vornel::HostCommand command, std::int32_t index = 0,
+                        std::int32_t value = 0, void* pointer = nullptr, float opt = 0.0f);
+  // Asks for descriptions 0, 1, ... until one is refused, and keeps them.
+  const std::vector<vornel::PinDescription>& describePins();
+  const std::vector<vornel::PinDescription>& pins() const { return pins_; }
+  // Index of the described pin with this name, or -1.
+  std::int32_t findPin(const std::string& name) const;
+  // Stores the host's buffer address in every audio pin's variable and the address of the
+  // pin's text (its default at first) in every text pin's variable.
+  void connect();
+  // The usual start: describePins, connect, sample rate, block size, open.
+  void start(float sampleRate = 44100.0f, std::int32_t blockSize = 1024);
+  std::intptr_t close();  // command 1, answering its result; the record is gone afterwards
+
+  void process(std::int32_t offset, std::int32_t count);
+  void sendEvent(const vornel::HostEvent& event);
+  void sendPinState(std::int32_t index, vornel::PinState state);
+  // Stores a new value in the pin's variable, then reports a one-off change, as the host does.
+  void setFloat(std::int32_t pin, float value);
+  void setChoice(std::int32_t pin, std::int16_t choice);
+  void setText(std::int32_t pin, const std::string& text);
+
+  // The host's sample buffer for a pin index (created on first use).
+  float* buffer(std::int32_t pin);
+  const std::vector<RequestRecord>& requests() const { return requests_; }
+  std::size_t countRequests(vornel::HostRequest request) const;
+  void clearRequests() { requests_.clear(); }
+  HostOptions& options() { return options_; }
+
+  // The path the host resolves the "File Name" pin to.
+  std::string resolvedDataPath() const;
+
+ private:
+  static std::intptr_t SEM_CALL callback(vornel::HostRecord* record, std::int32_t request,
+                                         std::int32_t index, std::int32_t value, void* pointer,
+                                         float opt);
+  std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value,
+                       void* pointer);
+  void* variableOf(std::int32_t pin) const;
+
+  ModuleLibrary& library_;
+  HostOptions options_;
+  vornel::HostRecord* record_ = nullptr;
+  std::vector<vornel::PinDescription> pins_;
+  std::map<std::int32_t, std::vector<float>> buffers_;
+  std::map<std::int32_t, std::string> texts_;
+  std::vector<RequestRecord> requests_;
+};
+
+}  // namespace semhost

@@ -1,0 +1,53 @@
+#include "host/module_library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace semhost {
+
+namespace {
+
+#if defined(_WIN32)
+void* openLibrary(const std::string& path, std::string& error) {
+  HMODULE handle = LoadLibraryA(path.c_str());
+  if (handle == nullptr) error = "cannot load " + path + ": error " + std::to_string(GetLastError());
+  return reinterpret_cast<void*>(handle);
+}
+void* findSymbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* openLibrary(const std::string& path, std::string& error) {
+  // A path without a slash would make dlopen search the library path instead of the file named.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) error = dlerror();
+  return handle;
+}
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void closeLibrary(void* handle) { dlclose(handle); }
+#endif
+
+}  // namespace
+
+std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
+  void* handle = openLibrary(path, error);
+  if (handle == nullptr) return nullptr;
+  std::unique_ptr<ModuleLibrary> library(new ModuleLibrary(handle, path));
+  library->getModuleProperties =
+      reinterpret_cast<GetModulePropertiesFn>(findSymbol(handle, "getModuleProperties"));
+  library->makeModule = reinterpret_cast<MakeModuleFn>(findSymbol(handle, "makeModule"));
+  if (library->getModuleProperties == nullptr || library->makeModule == nullptr) {
+    error = path + " is not a module: it lacks getModuleProperties or makeModule";
+    return nullptr;
+  }
+  return library;
+}
+
+ModuleLibrary::~ModuleLibrary() { closeLibrary(handle_); }
+
+}  // namespace semhost

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "module_base/host_callback.h"
+#include "module_base/host_record.h"
+#include "module_base/module_properties.h"
+
+namespace semhost {
+
+using GetModulePropertiesFn = std::int32_t(SEM_CALL*)(std::int32_t index,
+                                                      vornel::ModuleProperties* properties);
+using MakeModuleFn = vornel::HostRecord*(SEM_CALL*)(std::int32_t index, std::int32_t kind,
+                                                    vornel::HostCallback callback,
+                                                    std::int32_t hostValue);
+
+// A module library loaded from a file, with its two exported functions. Unloaded on destruction;
+// every instance made from it must be closed first.
+class ModuleLibrary {
+ public:
+  // Loads the library at `path`. On failure answers null and says why in `error`: the file is
+  // not a loadable library, or it lacks one of the two exports.
+  static std::unique_ptr<ModuleLibrary> load(const std::string& path, std::string& error);
+  ~ModuleLibrary();
+  ModuleLibrary(const ModuleLibrary&) = delete;
+  ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+  const std::string& path() const { return path_; }
+  GetModulePropertiesFn getModuleProperties = nullptr;
+  MakeModuleFn makeModule = nullptr;
+
+ private:
+  ModuleLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  void* handle_;
+  std::string path_;
+};
+
+}  // namespace semhost
