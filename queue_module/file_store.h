@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vornel {
+
+// The whole contents of a file, zero-terminated, in storage the object owns.
+class FileText {
+ public:
+  FileText() = default;
+  ~FileText();
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+
+  // Releases what it held and takes `bytes` (allocated with std::malloc, `size` bytes followed
+  // by a zero byte).
+  void adopt(char* bytes, std::size_t size) noexcept;
+  char* data() noexcept { return bytes_; }
+  std::size_t size() const noexcept { return size_; }
+
+ private:
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The data file's storage: whole-file reads, safe replacement and deletion. Every function takes
+// a zero-terminated path, opens the file without sharing it with other openers, keeps nothing
+// open afterwards, never throws and reports failure only through its answer.
+
+// Reads the whole file into `text`. Answers false, leaving `text` empty, when the file cannot be
+// opened or read, or is too large to hold in memory.
+bool readWholeFile(const char* path, FileText& text) noexcept;
+
+// Creates the file or replaces it with `size` bytes. The bytes go to a temporary file beside it
+// ("<path>.tmp"), which replaces the file only once every byte is written; on any failure the old
+// file stays whole, the temporary is removed and the answer is false.
+bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept;
+
+// Deletes the file; answers false when it cannot.
+bool deleteFile(const char* path) noexcept;
+
+}  // namespace vornel
