@@ -17,6 +17,15 @@ namespace vornel {
 //   and after every push outputValue == slots[writePos] (the front value).
 class QueueModule : public ModuleBase {
  public:
+  // Pin indices; the reactions and the data file refer to pins by these numbers.
+  static constexpr std::int32_t kInputPin = 0;
+  static constexpr std::int32_t kNextPin = 1;
+  static constexpr std::int32_t kFileNamePin = 2;
+  static constexpr std::int32_t kClearPin = 3;
+  static constexpr std::int32_t kOutputPin = 4;
+  static constexpr std::int32_t kQueueLengthPin = 5;
+  static constexpr std::int32_t kUseFilePin = 6;
+
   QueueModule(HostCallback callback, std::int32_t hostValue) noexcept;
   ~QueueModule() override;
 
@@ -33,8 +42,9 @@ class QueueModule : public ModuleBase {
   static void SEM_CALL processThenSleep(void* instance, std::int32_t offset, std::int32_t count);
 
   // Brings `slots` to `length` (at least 1), keeping the leading values at their indices. When
-  // the new slots cannot be allocated the queue stays as it was: slots, length and positions.
-  void resize() noexcept;
+  // the new slots cannot be allocated the queue stays as it was (slots, length and positions)
+  // and the answer is false.
+  bool resize() noexcept;
 
   // The data file: loadDataFile reads `resolvedPath` into the slots and positions;
   // resolveAndLoad first asks the host for the path; saveDataFile writes the slots there.
@@ -65,6 +75,12 @@ class QueueModule : public ModuleBase {
  private:
   void resetPositions() noexcept;
   void installProcess(ProcessRoutine routine) noexcept;
+  void reactToFileName() noexcept;
+  void reactToClear() noexcept;
+  void reactToQueueLength() noexcept;
+  bool inputsAreStreaming() noexcept;
+  void reportOutputState(PinState state) noexcept;
+  void chooseProcessRoutine(bool streaming) noexcept;
 };
 
 }  // namespace vornel

@@ -6,7 +6,7 @@
 
 namespace vornel {
 
-void QueueModule::resize() noexcept {
+bool QueueModule::resize() noexcept {
   if (length < 1) length = 1;
   // calloc both checks the byte count for overflow (lengths of 2^30 and more on 32-bit hosts)
   // and leaves the pages of a long, still empty queue untouched.
@@ -14,7 +14,7 @@ void QueueModule::resize() noexcept {
                                                      sizeof(SampleBits)));
   if (fresh == nullptr) {
     length = previousLength;
-    return;
+    return false;
   }
   if (slots != nullptr) {
     previousLength = std::min(previousLength, length);
@@ -23,6 +23,7 @@ void QueueModule::resize() noexcept {
     if (writePos > length - 1) resetPositions();
   }
   slots = fresh;
+  return true;
 }
 
 }  // namespace vornel
