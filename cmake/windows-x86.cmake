@@ -1,0 +1,30 @@
+# 32-bit Windows build with Debian's MinGW-w64 cross compiler (g++-mingw-w64-i686). The win32
+# thread model needs no pthread library, and static runtime linking leaves the DLL and the test
+# programs importing only KERNEL32.dll and msvcrt.dll. Floating point uses SSE2, not x87, so that
+# every value is computed exactly as on the Linux builds. Programs run under wine
+# (cmake/wine-run.sh) with a prefix of the build's own.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The build machine's header-only libraries (CLI11, nlohmann-json) serve every target, but their
+# folder /usr/include holds the build machine's C library too; only links to them are put on
+# the include path.
+set(VORNEL_PORTABLE_HEADERS ${CMAKE_BINARY_DIR}/portable-headers)
+foreach(library CLI nlohmann)
+  if(EXISTS /usr/include/${library} AND NOT EXISTS ${VORNEL_PORTABLE_HEADERS}/${library})
+    file(MAKE_DIRECTORY ${VORNEL_PORTABLE_HEADERS})
+    file(CREATE_LINK /usr/include/${library} ${VORNEL_PORTABLE_HEADERS}/${library} SYMBOLIC)
+  endif()
+endforeach()
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -isystem ${VORNEL_PORTABLE_HEADERS}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
