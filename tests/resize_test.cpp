@@ -63,8 +63,9 @@ TEST(Resize, FirstResizeCreatesZeroSlots) {
 }
 
 // Lengths whose slots cannot exist: 2^31 - 1 and 2^30 slots need 8 and 4 GiB, beyond what a
-// 32-bit process can address (on such a build the byte count itself overflows).
-bool hugeLengthsLeaveTheQueueAsItWas() {
+// 32-bit process can address (on such a build the byte count itself overflows). Unused under
+// AddressSanitizer, whose builds skip the check.
+[[maybe_unused]] bool hugeLengthsLeaveTheQueueAsItWas() {
   QueueModule q(nullptr, 0);
   setLength(q, 3);
   q.slots[0] = 11;
