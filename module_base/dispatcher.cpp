@@ -20,7 +20,10 @@ std::intptr_t ModuleBase::dispatch(std::int32_t command, std::int32_t index, std
                                    void* pointer, float opt) noexcept {
   switch (static_cast<HostCommand>(command)) {
     case HostCommand::Open: open(); return 0;
-    case HostCommand::Close: close(); delete this; return 1;
+    case HostCommand::Close:
+      close();
+      delete this;
+      return 1;
     case HostCommand::SetSampleRate: setSampleRate(opt); return 0;
     case HostCommand::SetBlockSize: setBlockSize(value); return 0;
     case HostCommand::GetPinProperties:
@@ -35,9 +38,8 @@ std::intptr_t ModuleBase::dispatch(std::int32_t command, std::int32_t index, std
   return 0;
 }
 
-std::intptr_t SEM_CALL dispatcherEntry(HostRecord* record, std::int32_t command,
-                                       std::int32_t index, std::int32_t value, void* pointer,
-                                       float opt) {
+std::intptr_t SEM_CALL dispatcherEntry(HostRecord* record, std::int32_t command, std::int32_t index,
+                                       std::int32_t value, void* pointer, float opt) {
   return static_cast<ModuleBase*>(record->instance)->dispatch(command, index, value, pointer, opt);
 }
 

@@ -15,7 +15,7 @@ struct HostRecord;
 // The result is request-specific: a pin count, a tag, or (GetPinBuffer) a buffer address, so it
 // is address-sized (32 bits on 32-bit hosts).
 using HostCallback = std::intptr_t(SEM_CALL*)(HostRecord* record, std::int32_t request,
-                                               std::int32_t index, std::int32_t value,
-                                               void* pointer, float opt);
+                                              std::int32_t index, std::int32_t value, void* pointer,
+                                              float opt);
 
 }  // namespace vornel

@@ -26,8 +26,8 @@ struct HostEvent {
   std::int16_t secondValue;  // type 2: third argument of onValueEvent
   std::int16_t unread;       // not read
   union {
-    std::int32_t index;      // type 0: table index of the pin (any value; checked before use)
-    EventRoutine routine;    // type 21: the routine to run
+    std::int32_t index;    // type 0: table index of the pin (any value; checked before use)
+    EventRoutine routine;  // type 21: the routine to run
   };
 };
 

@@ -14,8 +14,8 @@ struct HostRecord;
 // Runs one host command on the instance the record belongs to. The command numbers are those of
 // HostCommand; the result is command-specific and address-sized (command 13 answers an address).
 using DispatcherEntry = std::intptr_t(SEM_CALL*)(HostRecord* record, std::int32_t command,
-                                                  std::int32_t index, std::int32_t value,
-                                                  void* pointer, float opt);
+                                                 std::int32_t index, std::int32_t value,
+                                                 void* pointer, float opt);
 
 // Delivers one event; the event record is the host's and is only read during the call.
 using EventEntry = void(SEM_CALL*)(void* instance, HostEvent* event);

@@ -42,7 +42,8 @@ class ModuleBase {
   virtual bool reservedQuery2(std::int32_t a) noexcept;
   virtual void onCommand8() noexcept;
   virtual void onCommand8Index(std::int32_t index) noexcept;
-  virtual void onValueEvent(std::int32_t stamp, std::int32_t value, std::int16_t shortValue) noexcept;
+  virtual void onValueEvent(std::int32_t stamp, std::int32_t value,
+                            std::int16_t shortValue) noexcept;
   virtual void onCommand12(std::int32_t value, std::int32_t index, void* pointer) noexcept;
 
   HostRecord* hostRecord() noexcept { return &record; }

@@ -20,9 +20,8 @@ void clearDescription(PinDescription& d) { std::memset(&d, 0, sizeof d); }
 
 void ModuleBase::buildPinTable() noexcept {
   const std::intptr_t reported = callHost(HostRequest::GetPinCount);
-  const std::int32_t count = reported > 0 && reported <= INT32_MAX
-                                 ? static_cast<std::int32_t>(reported)
-                                 : 0;
+  const std::int32_t count =
+      reported > 0 && reported <= INT32_MAX ? static_cast<std::int32_t>(reported) : 0;
   delete pinTable;
   pinTable = PinTable::create(count);
   if (pinTable == nullptr) return;

@@ -22,10 +22,10 @@ struct ProcessDescriptor {
 
 // The answer to command 13: one record shared by all instances, refilled by every command 13.
 struct ProcessDescriptorAnswer {
-  std::int32_t first;                // always 1
-  std::int32_t second;               // always 16
-  ProcessDescriptor* descriptor;     // the asking instance's descriptor
-  std::int32_t last;                 // always 0
+  std::int32_t first;             // always 1
+  std::int32_t second;            // always 16
+  ProcessDescriptor* descriptor;  // the asking instance's descriptor
+  std::int32_t last;              // always 0
 };
 
 static_assert(offsetof(ProcessDescriptor, words) == sizeof(void*));

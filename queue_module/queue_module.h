@@ -53,23 +53,23 @@ class QueueModule : public ModuleBase {
   void saveDataFile() noexcept;
 
   // Fields, in their documented order. Sample values are held as bits (see SampleBits).
-  float* inputBuffer = nullptr;      // "Input": the host stores its buffer address here
-  float* nextBuffer = nullptr;       // "Next"
-  SampleBits lastNext = 0;           // the last "Next" sample seen, kept across blocks
-  float* outputBuffer = nullptr;     // "Output"
-  SampleBits outputValue = 0;        // the front value, written to every "Output" sample
-  float queueLength = 2.0f;          // "Queue Length"
-  std::int16_t useFile = 1;          // "Use File?": 0 No, 1 Yes
-  std::int32_t fileNameChanges = 0;  // "File Name" changes seen
-  std::int32_t lengthChanges = 0;    // "Queue Length" changes seen while "Use File?" was No
-  std::int32_t length = 2;           // number of slots
-  std::int32_t previousLength = 2;   // number of slots before the latest length change
-  std::int32_t clearRequest = 0;     // "Clear": 0 No, 1 Yes (the host sets the low 16 bits)
+  float* inputBuffer = nullptr;        // "Input": the host stores its buffer address here
+  float* nextBuffer = nullptr;         // "Next"
+  SampleBits lastNext = 0;             // the last "Next" sample seen, kept across blocks
+  float* outputBuffer = nullptr;       // "Output"
+  SampleBits outputValue = 0;          // the front value, written to every "Output" sample
+  float queueLength = 2.0f;            // "Queue Length"
+  std::int16_t useFile = 1;            // "Use File?": 0 No, 1 Yes
+  std::int32_t fileNameChanges = 0;    // "File Name" changes seen
+  std::int32_t lengthChanges = 0;      // "Queue Length" changes seen while "Use File?" was No
+  std::int32_t length = 2;             // number of slots
+  std::int32_t previousLength = 2;     // number of slots before the latest length change
+  std::int32_t clearRequest = 0;       // "Clear": 0 No, 1 Yes (the host sets the low 16 bits)
   const char* fileNameText = nullptr;  // "File Name": the host's text, never read here
-  SampleBits* slots = nullptr;       // `length` slots, or null before the first resize or load
-  std::int32_t writePos = 0;         // slot the next push writes; holds the front value
-  std::int32_t readPos = 0;          // (writePos + 1) % length
-  std::int32_t sleepCountdown = 0;   // samples left before asking the host to suspend
+  SampleBits* slots = nullptr;         // `length` slots, or null before the first resize or load
+  std::int32_t writePos = 0;           // slot the next push writes; holds the front value
+  std::int32_t readPos = 0;            // (writePos + 1) % length
+  std::int32_t sleepCountdown = 0;     // samples left before asking the host to suspend
   char resolvedPath[kResolvedPathSize] = {};  // the data file's path, zero-terminated
 
  private:

@@ -23,8 +23,14 @@ bool QueueModule::getPinProperties(std::int32_t index, PinDescription* d) noexce
       *d = {&nextBuffer, in, audio, "Next", "0", d->extraText, 0x200, d->reserved};
       return true;
     case 2:
-      *d = {&fileNameText, in, static_cast<std::int32_t>(PinDataType::Text), "File Name",
-            "Vornel2Data.txt", "txt", 0x10, d->reserved};
+      *d = {&fileNameText,
+            in,
+            static_cast<std::int32_t>(PinDataType::Text),
+            "File Name",
+            "Vornel2Data.txt",
+            "txt",
+            0x10,
+            d->reserved};
       return true;
     case 3:
       *d = {&clearRequest, in, enumeration, "Clear", "0", kNoYes, d->flags, d->reserved};
@@ -33,8 +39,9 @@ bool QueueModule::getPinProperties(std::int32_t index, PinDescription* d) noexce
       *d = {&outputBuffer, out, audio, "Output", nullptr, d->extraText, d->flags, d->reserved};
       return true;
     case 5:
-      *d = {&queueLength, parameter, static_cast<std::int32_t>(PinDataType::Float),
-            "Queue Length", "2", d->extraText, d->flags, d->reserved};
+      *d = {&queueLength,   parameter,  static_cast<std::int32_t>(PinDataType::Float),
+            "Queue Length", "2",        d->extraText,
+            d->flags,       d->reserved};
       return true;
     case 6:
       *d = {&useFile, parameter, enumeration, "Use File?", "0", kNoYes, d->flags, d->reserved};

@@ -111,9 +111,9 @@ TEST(Engine, RisingEdgesIgnoreTheFloatingPointMode) {
 }
 
 TEST(Engine, InputReachesOutputBitForBit) {
-  const std::vector<SampleBits> patterns = {kSignallingNaN, 0xFFBFFFFF,  kQuietNaN,
+  const std::vector<SampleBits> patterns = {kSignallingNaN, 0xFFBFFFFF,         kQuietNaN,
                                             kMinusZero,     kSmallestSubnormal, 0x807FFFFF,
-                                            kMinusInf,      0x7F7FFFFF,  0xDEADBEEF};
+                                            kMinusInf,      0x7F7FFFFF,         0xDEADBEEF};
   for (bool ftz : {false, true}) {
     FlushDenormalsScope mode(ftz);
     for (SampleBits pattern : patterns) {

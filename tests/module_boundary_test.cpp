@@ -65,9 +65,8 @@ TEST(Properties, IndexZeroGivesNameIdentifierAboutAndVersion) {
   EXPECT_EQ(std::string(properties.aboutText), std::string(kExpectedAbout));
   EXPECT_EQ(properties.version, 2230);
   ModuleProperties untouchedFields = sentinelFilled<ModuleProperties>();
-  EXPECT_EQ(std::memcmp(&properties.hostField1, &untouchedFields.hostField1,
-                        2 * sizeof(const void*)),
-            0)
+  EXPECT_EQ(
+      std::memcmp(&properties.hostField1, &untouchedFields.hostField1, 2 * sizeof(const void*)), 0)
       << "the two host fields stay as the host set them";
 }
 

@@ -19,10 +19,22 @@ struct LengthCase {
 
 TEST(QueueLength, TruncatesTowardZeroAndKeepsAtLeastOne) {
   const LengthCase cases[] = {
-      {2.0f, 2}, {3.9f, 3}, {4.0f, 4}, {1.0f, 1}, {0.999f, 1}, {0.5f, 1}, {0.0f, 1},
-      {-0.0f, 1}, {-2.0f, 1}, {std::numeric_limits<float>::quiet_NaN(), 1},
-      {-std::numeric_limits<float>::infinity(), 1}, {std::numeric_limits<float>::infinity(), 1},
-      {1e10f, 1}, {2147483648.0f, 1}, {-1e10f, 1}, {17.5f, 17},
+      {2.0f, 2},
+      {3.9f, 3},
+      {4.0f, 4},
+      {1.0f, 1},
+      {0.999f, 1},
+      {0.5f, 1},
+      {0.0f, 1},
+      {-0.0f, 1},
+      {-2.0f, 1},
+      {std::numeric_limits<float>::quiet_NaN(), 1},
+      {-std::numeric_limits<float>::infinity(), 1},
+      {std::numeric_limits<float>::infinity(), 1},
+      {1e10f, 1},
+      {2147483648.0f, 1},
+      {-1e10f, 1},
+      {17.5f, 17},
   };
   for (const auto& c : cases) {
     for (std::int16_t useFile : {0, 1}) {
@@ -109,9 +121,10 @@ TEST(Routine, AStreamingNextRunsThePlainRoutineAndReportsStreaming) {
   patch.host.clearRequests();
   patch.host.sendPinState(Patch::kNext, PinState::Streaming);
   ASSERT_EQ(patch.host.countRequests(HostRequest::SetPinStatus), 1u);
-  const auto& status = *std::find_if(
-      patch.host.requests().begin(), patch.host.requests().end(),
-      [](const auto& q) { return q.request == static_cast<std::int32_t>(HostRequest::SetPinStatus); });
+  const auto& status =
+      *std::find_if(patch.host.requests().begin(), patch.host.requests().end(), [](const auto& q) {
+        return q.request == static_cast<std::int32_t>(HostRequest::SetPinStatus);
+      });
   EXPECT_EQ(status.value, 2);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 1u);
   patch.host.clearRequests();
@@ -140,8 +153,7 @@ TEST(Routine, WithoutAnOutputEntryNoStatusIsSentButTheRoutineIsChosen) {
 
 TEST(Events, OutOfRangeAndEarlyEventsAreIgnored) {
   ScratchDirectory dir;
-  semhost::ModuleHost host(builtModule(),
-                           semhost::HostOptions{std::nullopt, 1, dir.path(), 8192});
+  semhost::ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 1, dir.path(), 8192});
   ASSERT_TRUE(host.make());
   host.describePins();
   host.connect();

@@ -47,7 +47,8 @@ struct Described {
 class ProbeModule : public ModuleBase {
  public:
   explicit ProbeModule(std::vector<Described> described)
-      : ModuleBase(&probeCallback, 0), described_(std::move(described)),
+      : ModuleBase(&probeCallback, 0),
+        described_(std::move(described)),
         variables_(described_.size()) {}
 
   bool getPinProperties(std::int32_t index, PinDescription* d) noexcept override {
@@ -62,8 +63,8 @@ class ProbeModule : public ModuleBase {
   void onPinStateChange(Pin& pin) noexcept override {
     hookCalls.emplace_back(pin.index, pin.state);
   }
-  void onValueEvent(std::int32_t stamp, std::int32_t value, std::int16_t shortValue) noexcept
-      override {
+  void onValueEvent(std::int32_t stamp, std::int32_t value,
+                    std::int16_t shortValue) noexcept override {
     valueEvents.push_back({stamp, value, shortValue});
   }
 
@@ -96,26 +97,52 @@ const std::vector<Described> kSevenPlain = {{kAudio}, {kAudio}, {kText}, {kEnum}
                                             {kAudio}, {kFloat}, {kEnum}};
 
 const std::vector<TableCase> kTableCases = {
-    {"seven plain pins", kSevenPlain, 7,
-     {{kAudio, 0}, {kAudio, 1}, {kText, 2}, {kEnum, 3}, {kAudio, 4}, {kFloat, 5}, {kEnum, 6}}, 6},
-    {"fewer pins reported than described", kSevenPlain, 3, {{kAudio, 0}, {kAudio, 1}, {kText, 2}},
+    {"seven plain pins",
+     kSevenPlain,
+     7,
+     {{kAudio, 0}, {kAudio, 1}, {kText, 2}, {kEnum, 3}, {kAudio, 4}, {kFloat, 5}, {kEnum, 6}},
+     6},
+    {"fewer pins reported than described",
+     kSevenPlain,
+     3,
+     {{kAudio, 0}, {kAudio, 1}, {kText, 2}},
      2},
     {"bit 10 leaves a description out; the rest move up",
-     {{kAudio}, {kFloat, 0x400}, {kEnum}}, 3, {{kAudio, 0}, {kEnum, 2}, {-1, -1}}, 2},
-    {"bits 10 and 15 together enter it", {{kAudio}, {kFloat, 0x8400}, {kEnum}}, 3,
-     {{kAudio, 0}, {kFloat, 1}, {kEnum, 2}}, 2},
+     {{kAudio}, {kFloat, 0x400}, {kEnum}},
+     3,
+     {{kAudio, 0}, {kEnum, 2}, {-1, -1}},
+     2},
+    {"bits 10 and 15 together enter it",
+     {{kAudio}, {kFloat, 0x8400}, {kEnum}},
+     3,
+     {{kAudio, 0}, {kFloat, 1}, {kEnum, 2}},
+     2},
     {"bit 3 on the last description repeats its audio type",
-     {{kFloat}, {kAudio, 0x8, false}}, 4,
-     {{kFloat, 0}, {kAudio, -1}, {kAudio, -1}, {kAudio, -1}}, 1},
-    {"bit 3 repeats a float type", {{kAudio}, {kFloat, 0x8}}, 4,
-     {{kAudio, 0}, {kFloat, 1}, {kFloat, -1}, {kFloat, -1}}, 1},
-    {"bit 3 on a description left out repeats nothing", {{kAudio}, {kFloat, 0x408}}, 3,
-     {{kAudio, 0}, {-1, -1}, {-1, -1}}, 1},
-    {"bit 3 with bits 10 and 15 repeats", {{kAudio}, {kByte, 0x8408}}, 3,
-     {{kAudio, 0}, {kByte, 1}, {kByte, -1}}, 1},
+     {{kFloat}, {kAudio, 0x8, false}},
+     4,
+     {{kFloat, 0}, {kAudio, -1}, {kAudio, -1}, {kAudio, -1}},
+     1},
+    {"bit 3 repeats a float type",
+     {{kAudio}, {kFloat, 0x8}},
+     4,
+     {{kAudio, 0}, {kFloat, 1}, {kFloat, -1}, {kFloat, -1}},
+     1},
+    {"bit 3 on a description left out repeats nothing",
+     {{kAudio}, {kFloat, 0x408}},
+     3,
+     {{kAudio, 0}, {-1, -1}, {-1, -1}},
+     1},
+    {"bit 3 with bits 10 and 15 repeats",
+     {{kAudio}, {kByte, 0x8408}},
+     3,
+     {{kAudio, 0}, {kByte, 1}, {kByte, -1}},
+     1},
     {"no description at all re-queries -1", {}, 2, {{-1, -1}, {-1, -1}}, -1},
-    {"a first description left out before the refusal re-queries 0", {{kAudio, 0x400}}, 2,
-     {{-1, -1}, {-1, -1}}, 0},
+    {"a first description left out before the refusal re-queries 0",
+     {{kAudio, 0x400}},
+     2,
+     {{-1, -1}, {-1, -1}},
+     0},
 };
 
 TEST(PinTable, IsBuiltFromThePinCountAndTheDescriptions) {
@@ -168,8 +195,12 @@ TEST(PinTable, RepeatedAudioEntriesAskForTheirOwnBuffers) {
 TEST(PinTable, LocalStorageStartsAtZeroForEveryType) {
   ProbeHost host(6);
   activeHost = &host;
-  ProbeModule module({{kEnum, 0, false}, {kByte, 0, false}, {kFloat, 0, false},
-                      {8, 0, false}, {kText, 0, false}, {3, 0, false}});
+  ProbeModule module({{kEnum, 0, false},
+                      {kByte, 0, false},
+                      {kFloat, 0, false},
+                      {8, 0, false},
+                      {kText, 0, false},
+                      {3, 0, false}});
   module.open();
   PinTable& table = *module.pins();
   for (std::int32_t i = 0; i < 4; ++i) {

@@ -21,9 +21,7 @@ void setLength(QueueModule& q, std::int32_t length) {
   q.resize();
 }
 
-std::vector<SampleBits> slotsOf(const QueueModule& q) {
-  return {q.slots, q.slots + q.length};
-}
+std::vector<SampleBits> slotsOf(const QueueModule& q) { return {q.slots, q.slots + q.length}; }
 
 struct ResizeCase {
   const char* why;
