@@ -99,8 +99,6 @@ bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept
   return ok;
 }
 
-bool deleteFile(const char* path) noexcept {
-  return ::DeleteFileA(path) != 0;
-}
+bool deleteFile(const char* path) noexcept { return ::DeleteFileA(path) != 0; }
 
 }  // namespace vornel
