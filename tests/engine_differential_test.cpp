@@ -1,0 +1,199 @@
+// The engine against a one-sample-at-a-time rendition of the queue rule, over random blocks.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "queue_module/queue_module.h"
+#include "tests/fp_mode.h"
+
+namespace vornel {
+namespace {
+
+constexpr std::uint32_t kSeed = 20240611;
+constexpr int kTrials = 3000;
+constexpr std::int32_t kBufferSize = 1400;
+
+// The rule, written from its statement on bit patterns: "positive" is sign clear, not zero and
+// not NaN; "zero" is +0.0 or -0.0.
+bool rulePositive(SampleBits n) {
+  const SampleBits magnitude = n & 0x7FFFFFFFu;
+  return (n >> 31) == 0 && magnitude != 0 && magnitude <= 0x7F800000u;
+}
+bool ruleZero(SampleBits n) { return (n & 0x7FFFFFFFu) == 0; }
+
+struct RuleQueue {
+  std::vector<SampleBits> slots;
+  std::int32_t writePos;
+  std::int32_t readPos;
+  SampleBits lastNext;
+  SampleBits outputValue;
+
+  void run(const std::vector<SampleBits>& next, const std::vector<SampleBits>& input,
+           std::vector<SampleBits>& output, std::int32_t offset, std::int32_t count) {
+    const auto length = static_cast<std::int32_t>(slots.size());
+    for (std::int32_t i = offset; i < offset + count; ++i) {
+      const SampleBits n = next[i];
+      if (rulePositive(n) && ruleZero(lastNext)) {
+        slots[writePos] = input[i];
+        writePos = (writePos + 1) % length;
+        outputValue = slots[readPos];
+        readPos = (readPos + 1) % length;
+      }
+      output[i] = outputValue;
+      lastNext = n;
+    }
+  }
+};
+
+// Bit patterns that sit on the borders of "zero" and "positive", or that a floating-point unit
+// could alter: signed zeros, subnormals (with and without a zero high half), infinities, NaNs.
+const std::vector<SampleBits> kSpecial = {
+    0x00000000, 0x80000000, 0x00000001, 0x80000001, 0x0000FFFF, 0x00010000, 0x007FFFFF,
+    0x807FFFFF, 0x00800000, 0x3F800000, 0x3F000000, 0xBF800000, 0x7F7FFFFF, 0x7F800000,
+    0xFF800000, 0x7F800001, 0x7FC00000, 0xFFC00000, 0x7FFFFFFF, 0xFFFFFFFF, 0x40000000,
+};
+
+class Generator {
+ public:
+  explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+  std::int32_t uniform(std::int32_t low, std::int32_t high) {
+    return std::uniform_int_distribution<std::int32_t>(low, high)(random_);
+  }
+  SampleBits anyBits() { return static_cast<SampleBits>(random_()); }
+  SampleBits special() {
+    return kSpecial[uniform(0, static_cast<std::int32_t>(kSpecial.size()) - 1)];
+  }
+  SampleBits zero() { return uniform(0, 3) == 0 ? 0x80000000u : 0u; }
+  SampleBits positive() {
+    return uniform(0, 3) == 0 ? 0x00000001u + static_cast<SampleBits>(uniform(0, 0x7F7FFFFF))
+                              : 0x3F800000u;
+  }
+  SampleBits nextSample() {
+    switch (uniform(0, 3)) {
+      case 0: return special();
+      case 1: return zero();
+      case 2: return positive();
+      default: return anyBits();
+    }
+  }
+  std::int32_t queueLength() {
+    switch (uniform(0, 3)) {
+      case 0: return uniform(1, 2);
+      case 1: return uniform(3, 20);
+      case 2: return uniform(21, 300);
+      default: return uniform(301, 5000);
+    }
+  }
+  std::int32_t blockCount(std::int32_t room) {
+    switch (uniform(0, 3)) {
+      case 0: return std::min(room, uniform(0, 4));
+      case 1: return std::min(room, uniform(16, 40));
+      case 2: return uniform(0, room);
+      default: return std::min(room, 1024);
+    }
+  }
+
+  // "Next" for one buffer: runs of one kind, so that the groups see long quiet stretches, sparse
+  // and dense edges, and patterns that end a block on a zero or a positive value.
+  void fillNext(std::vector<SampleBits>& next) {
+    std::size_t i = 0;
+    while (i < next.size()) {
+      const auto run = static_cast<std::size_t>(uniform(1, uniform(0, 1) == 0 ? 3 : 80));
+      const int kind = uniform(0, 5);
+      for (std::size_t k = 0; k < run && i < next.size(); ++k, ++i) {
+        switch (kind) {
+          case 0: next[i] = zero(); break;
+          case 1: next[i] = positive(); break;
+          case 2: next[i] = (k % 2 == 0) ? zero() : positive(); break;
+          case 3: next[i] = special(); break;
+          case 4: next[i] = nextSample(); break;
+          default: next[i] = uniform(0, 15) == 0 ? positive() : zero(); break;
+        }
+      }
+    }
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+// A QueueModule in a valid random state and the rule's queue in the same state.
+struct Pair {
+  Pair(Generator& g, std::int32_t length) : queue(nullptr, 0) {
+    queue.length = length;
+    queue.previousLength = length;
+    queue.resize();
+    rule.slots.resize(length);
+    for (std::int32_t k = 0; k < length; ++k) queue.slots[k] = rule.slots[k] = g.nextSample();
+    rule.writePos = queue.writePos = g.uniform(0, length - 1);
+    rule.readPos = queue.readPos = (queue.writePos + 1) % length;
+    rule.lastNext = queue.lastNext = g.nextSample();
+    rule.outputValue = queue.outputValue = g.anyBits();
+  }
+
+  void expectSameState() const {
+    EXPECT_EQ(queue.writePos, rule.writePos);
+    EXPECT_EQ(queue.readPos, rule.readPos);
+    EXPECT_EQ(queue.lastNext, rule.lastNext);
+    EXPECT_EQ(queue.outputValue, rule.outputValue);
+    const std::vector<SampleBits> slots(queue.slots, queue.slots + queue.length);
+    EXPECT_EQ(slots, rule.slots);
+  }
+
+  QueueModule queue;
+  RuleQueue rule;
+};
+
+float* asFloats(std::vector<SampleBits>& v) { return reinterpret_cast<float*>(v.data()); }
+
+// Index of the first sample that differs, or -1.
+std::int32_t firstDifference(const std::vector<SampleBits>& a, const std::vector<SampleBits>& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+void runTrial(Generator& g, bool flushDenormals) {
+  FlushDenormalsScope mode(flushDenormals);
+  Pair pair(g, g.queueLength());
+  std::vector<SampleBits> next(kBufferSize), input(kBufferSize), output(kBufferSize);
+  const int blocks = g.uniform(1, 6);
+  for (int block = 0; block < blocks; ++block) {
+    g.fillNext(next);
+    for (auto& s : input) s = g.anyBits();
+    for (auto& s : output) s = g.anyBits();
+    std::vector<SampleBits> expected = output;
+    const std::int32_t offset = g.uniform(0, 40);
+    const std::int32_t count = g.blockCount(kBufferSize - offset - 40);
+    SCOPED_TRACE(testing::Message() << "block " << block << " offset " << offset << " count "
+                                    << count << " length " << pair.queue.length);
+
+    pair.queue.inputBuffer = asFloats(input);
+    pair.queue.nextBuffer = asFloats(next);
+    pair.queue.outputBuffer = asFloats(output);
+    QueueModule::processPlain(&pair.queue, offset, count);
+    pair.rule.run(next, input, expected, offset, count);
+
+    // The whole buffer: the block and the samples around it.
+    const std::int32_t differs = firstDifference(output, expected);
+    ASSERT_EQ(differs, -1) << std::hex << "output 0x" << output[differs] << ", rule 0x"
+                           << expected[differs];
+    pair.expectSameState();
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
+  Generator g(kSeed);
+  for (int trial = 0; trial < kTrials; ++trial) {
+    SCOPED_TRACE(testing::Message() << "seed " << kSeed << " trial " << trial);
+    runTrial(g, trial % 2 == 1);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace vornel
