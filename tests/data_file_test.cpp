@@ -1,0 +1,305 @@
+// The data file's bytes: what saveDataFile writes for given slots, and what loadDataFile makes of
+// given text, on a QueueModule made in the test with its path pointing into a scratch directory.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "queue_module/queue_module.h"
+#include "tests/scratch_directory.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <csignal>
+#endif
+
+namespace vornel {
+namespace {
+
+SampleBits bits(float f) { return std::bit_cast<SampleBits>(f); }
+
+// A queue whose data file is `name` in its own scratch directory.
+class FileQueue {
+ public:
+  explicit FileQueue(std::int32_t length, const std::string& name = "queue.txt")
+      : queue(nullptr, 0), path(dir.file(name).string()) {
+    std::strncpy(queue.resolvedPath, path.c_str(), sizeof queue.resolvedPath - 1);
+    queue.length = length;
+    queue.previousLength = length;
+    queue.resize();
+    queue.writePos = length - 1;
+    queue.readPos = 0;
+  }
+  void setSlots(const std::vector<SampleBits>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) queue.slots[i] = values[i];
+  }
+  std::vector<SampleBits> slots() const { return {queue.slots, queue.slots + queue.length}; }
+  std::string saved() {
+    queue.saveDataFile();
+    return dir.read(std::filesystem::path(path).filename().string()).value_or("<no file>");
+  }
+  void load(const std::string& text) {
+    dir.write(std::filesystem::path(path).filename().string(), text);
+    queue.loadDataFile();
+  }
+
+  ScratchDirectory dir;
+  QueueModule queue;
+  std::string path;
+};
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+struct SaveCase {
+  const char* why;
+  std::vector<SampleBits> slots;
+  std::int32_t writePos;
+  std::string expected;
+};
+
+TEST(SaveDataFile, WritesTheFormatByteForByte) {
+  const std::vector<SaveCase> cases = {
+      {"two values", {bits(0.5f), bits(-0.25f)}, 1, "1, 5.000000, -2.500000\r\n"},
+      {"one value", {bits(1.5f)}, 0, "0, 15.000000\r\n"},
+      {"ten values: one line, no trailing comma", std::vector<SampleBits>(10, 0), 9,
+       "9, " + repeat("0.000000, ", 9) + "0.000000\r\n"},
+      {"twelve values: ten, then two", std::vector<SampleBits>(12, 0), 0,
+       "0, " + repeat("0.000000, ", 9) + "0.000000\r\n0.000000, 0.000000\r\n"},
+      {"twenty values: two full lines", std::vector<SampleBits>(20, bits(1.0f)), 19,
+       "19, " + repeat("10.000000, ", 9) + "10.000000\r\n" + repeat("10.000000, ", 9) +
+           "10.000000\r\n"},
+      {"signs of zero",
+       {bits(-0.0f), bits(-1e-8f), bits(1e-8f)},
+       2,
+       "2, 0.000000, -0.000000, 0.000000\r\n"},
+      {"an exact half at the sixth decimal rounds away from zero",
+       {bits(0.00390625f), bits(-0.00390625f)},
+       0,
+       "0, 0.039063, -0.039063\r\n"},
+      {"non-finite values",
+       {0x7F800000, 0xFF800000, 0xFFC00000, 0x7FC00000, 0xFFC00001, 0x7F800001},
+       5,
+       "5, 1.#INF00, -1.#INF00, -1.#IND00, 1.#QNAN0, -1.#QNAN0, 1.#QNAN0\r\n"},
+      {"the largest float: every digit",
+       {0x7F7FFFFF},
+       0,
+       "0, 3402823466385288600000000000000000000000.000000\r\n"},
+  };
+  for (const auto& c : cases) {
+    FileQueue q(static_cast<std::int32_t>(c.slots.size()));
+    q.setSlots(c.slots);
+    q.queue.writePos = c.writePos;
+    EXPECT_EQ(q.saved(), c.expected) << c.why;
+  }
+}
+
+TEST(SaveDataFile, ReplacesAnOldFileAndLeavesNoTemporary) {
+  FileQueue q(1);
+  q.dir.write("queue.txt", std::string(5000, 'x'));
+  q.setSlots({bits(2.0f)});
+  q.queue.writePos = 0;
+  EXPECT_EQ(q.saved(), "0, 20.000000\r\n");
+  EXPECT_FALSE(q.dir.read("queue.txt.tmp").has_value());
+}
+
+TEST(SaveDataFile, AnUncreatableFileIsSimplyNotWritten) {
+  FileQueue q(1, "missing-directory/queue.txt");
+  q.queue.saveDataFile();
+  EXPECT_FALSE(std::filesystem::exists(q.path));
+  EXPECT_FALSE(std::filesystem::exists(q.path + ".tmp"));
+  std::memset(q.queue.resolvedPath, 0, sizeof q.queue.resolvedPath);
+  q.queue.saveDataFile();  // an empty path names no file
+  EXPECT_TRUE(std::filesystem::is_empty(q.dir.path()));
+}
+
+#if defined(__linux__)
+// The child may write files of at most 64 bytes: the save of 100 values fails midway, as on a
+// full disk. The previous file must survive whole and the temporary must be gone.
+[[noreturn]] void saveIntoAFullDisk(FileQueue& q) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit = {64, 64};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  q.queue.saveDataFile();
+  const bool oldFileWhole = q.dir.read("queue.txt") == std::string("7, 1.000000\r\n");
+  const bool noTemporary = !std::filesystem::exists(q.path + ".tmp");
+  std::_Exit(oldFileWhole && noTemporary ? 0 : 1);
+}
+
+TEST(SaveDataFile, AFailedWriteLeavesTheOldFileWhole) {
+  FileQueue q(100);
+  q.setSlots(std::vector<SampleBits>(100, bits(123.456f)));
+  q.dir.write("queue.txt", "7, 1.000000\r\n");
+  EXPECT_EXIT(saveIntoAFullDisk(q), testing::ExitedWithCode(0), "");
+}
+#endif
+
+struct LoadCase {
+  const char* why;
+  std::string text;
+  std::int32_t length;
+  std::vector<SampleBits> before, expectedSlots;
+  std::int32_t expectedWritePos, expectedReadPos;
+};
+
+// What the reader stores for a value token: the parsed double times the single-precision 0.1,
+// rounded to single precision.
+SampleBits stored(double parsed) {
+  return bits(static_cast<float>(parsed * static_cast<double>(0.1f)));
+}
+
+TEST(LoadDataFile, ReadsPositionsAndValues) {
+  const SampleBits nine = bits(9.0f);
+  const std::vector<LoadCase> cases = {
+      {"the two-value example",
+       "1, 5.000000, -2.500000\r\n",
+       2,
+       {0, 0},
+       {bits(0.5f), bits(-0.25f)},
+       1,
+       0},
+      {"more values than slots", "0, 1, 2, 3, 4\r\n", 2, {0, 0}, {stored(1), stored(2)}, 0, 1},
+      {"fewer values than slots", "2, 1\r\n", 3, {nine, nine, nine}, {stored(1), nine, nine}, 2, 0},
+      {"any mix of separators",
+       "3\n1\t2  3",
+       4,
+       {0, 0, 0, nine},
+       {stored(1), stored(2), stored(3), nine},
+       3,
+       0},
+      {"leading and doubled separators", "\r\n, ,1,,\t\r\n5", 2, {0, 0}, {stored(5), 0}, 1, 0},
+      {"exponent letters",
+       "0 1d3 1e-1 2D+1 5E1",
+       4,
+       {0, 0, 0, 0},
+       {stored(1000), stored(0.1), stored(20), stored(50)},
+       0,
+       1},
+      {"words and written non-finite forms",
+       "0 inf nan 1.#INF00 -1.#IND00 0x10",
+       5,
+       {nine, nine, nine, nine, nine},
+       {0, 0, stored(1), stored(-1), 0},
+       0,
+       1},
+      {"a negative zero token keeps its sign", "0 -0.000000", 1, {nine}, {bits(-0.0f)}, 0, 0},
+      {"the write position wraps modulo 2^32",
+       "4294967297, 0, 0, 0",
+       4,
+       {0, 0, 0, 0},
+       {0, 0, 0, 0},
+       1,
+       2},
+      {"a write position beyond the end goes to the last slot",
+       "7, 1, 2",
+       3,
+       {0, 0, 0},
+       {stored(1), stored(2), 0},
+       2,
+       0},
+      {"2^31 wraps to a negative write position: last slot",
+       "2147483648, 1",
+       3,
+       {0, 0, 0},
+       {stored(1), 0, 0},
+       2,
+       0},
+      {"a negative write position: last slot", "-1, 1", 2, {0, 0}, {stored(1), 0}, 1, 0},
+      {"no token at all", " \r\n,\t", 3, {nine, 0, 0}, {nine, 0, 0}, 0, 1},
+      {"an empty file", "", 1, {nine}, {nine}, 0, 0},
+      {"the text ends at a zero byte",
+       std::string("0, 1\0, 2", 8),
+       2,
+       {nine, nine},
+       {stored(1), nine},
+       0,
+       1},
+  };
+  for (const auto& c : cases) {
+    FileQueue q(c.length);
+    q.setSlots(c.before);
+    q.queue.outputValue = 0xDEADBEEF;
+    q.load(c.text);
+    EXPECT_EQ(q.slots(), c.expectedSlots) << c.why;
+    EXPECT_EQ(q.queue.writePos, c.expectedWritePos) << c.why;
+    EXPECT_EQ(q.queue.readPos, c.expectedReadPos) << c.why;
+    EXPECT_EQ(q.queue.outputValue, q.queue.slots[q.queue.writePos]) << c.why;
+  }
+}
+
+TEST(LoadDataFile, AMissingFileSetsThePositionsAndNothingElse) {
+  for (std::int32_t length : {4, 1}) {
+    FileQueue q(length);
+    std::vector<SampleBits> before(length, bits(3.0f));
+    q.setSlots(before);
+    q.queue.outputValue = bits(-5.0f);
+    q.queue.loadDataFile();
+    EXPECT_EQ(q.slots(), before);
+    EXPECT_EQ(q.queue.writePos, 0);
+    EXPECT_EQ(q.queue.readPos, 1 % length);
+    EXPECT_EQ(q.queue.outputValue, bits(-5.0f));
+  }
+}
+
+TEST(LoadDataFile, CreatesTheSlotsWhenThereAreNone) {
+  QueueModule queue(nullptr, 0);
+  ScratchDirectory dir;
+  dir.write("q.txt", "1, 5.000000, -2.500000\r\n");
+  std::strcpy(queue.resolvedPath, dir.file("q.txt").string().c_str());
+  queue.loadDataFile();
+  ASSERT_NE(queue.slots, nullptr);
+  EXPECT_EQ(queue.slots[1], bits(-0.25f));
+  EXPECT_EQ(queue.outputValue, bits(-0.25f));
+}
+
+// Every value comes back within 5e-8 (the file keeps ten times the value with six decimals)
+// plus the rounding to single precision.
+TEST(DataFile, RandomSlotsSurviveASaveAndALoad) {
+  std::mt19937 random(20261218);
+  std::uniform_real_distribution<float> value(-1000.0f, 1000.0f);
+  FileQueue q(1000);
+  std::vector<float> values;
+  for (int i = 0; i < 1000; ++i)
+    values.push_back(i % 3 == 0 ? value(random) / 1e6f : value(random));
+  for (int i = 0; i < 1000; ++i) q.queue.slots[i] = bits(values[i]);
+  q.queue.writePos = 417;
+  q.queue.saveDataFile();
+  FileQueue back(1000);
+  std::strcpy(back.queue.resolvedPath, q.queue.resolvedPath);
+  back.queue.loadDataFile();
+  EXPECT_EQ(back.queue.writePos, 417);
+  for (int i = 0; i < 1000; ++i) {
+    const double original = values[i];
+    const double loaded = std::bit_cast<float>(back.queue.slots[i]);
+    const double halfUlp = std::abs(original) * std::ldexp(1.0, -24);
+    EXPECT_LE(std::abs(loaded - original), 5e-8 + 2 * halfUlp + 1e-45) << i << ": " << original;
+  }
+}
+
+TEST(ResolveAndLoad, APathBufferFilledToTheEndIsTerminated) {
+  static bool asked = false;
+  HostCallback fillEverything = [](HostRecord*, std::int32_t request, std::int32_t index,
+                                   std::int32_t size, void* buffer, float) -> std::intptr_t {
+    if (request == static_cast<std::int32_t>(HostRequest::ResolvePath)) {
+      asked = index == 2 && size == 300;
+      std::memset(buffer, 'a', static_cast<std::size_t>(size));
+    }
+    return 0;
+  };
+  QueueModule queue(fillEverything, 0);
+  queue.resolveAndLoad();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(queue.resolvedPath[299], '\0');
+  EXPECT_EQ(std::strlen(queue.resolvedPath), 299u);
+  EXPECT_NE(queue.slots, nullptr) << "the load still creates the slots";
+}
+
+}  // namespace
+}  // namespace vornel
