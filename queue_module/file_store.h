@@ -36,6 +36,10 @@ bool readWholeFile(const char* path, FileText& text) noexcept;
 // file stays whole, the temporary is removed and the answer is false.
 bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept;
 
+// The temporary that replaceFile writes first: "<path>.tmp", in `out` of `room` bytes. False when
+// it does not fit, and for an empty path, which names no file.
+bool temporaryPathFor(const char* path, char* out, std::size_t room) noexcept;
+
 // Deletes the file; answers false when it cannot.
 bool deleteFile(const char* path) noexcept;
 

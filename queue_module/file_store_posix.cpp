@@ -44,16 +44,6 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-// "<path>.tmp" in storage of `room` bytes; false when it does not fit.
-bool temporaryPathFor(const char* path, char* out, std::size_t room) {
-  static constexpr char kSuffix[] = ".tmp";
-  const std::size_t length = std::strlen(path);
-  if (length + sizeof kSuffix > room) return false;
-  std::memcpy(out, path, length);
-  std::memcpy(out + length, kSuffix, sizeof kSuffix);
-  return true;
-}
-
 }  // namespace
 
 bool readWholeFile(const char* path, FileText& text) noexcept {
