@@ -7,14 +7,11 @@
 #
 # Fails on any sanitizer report, failed check, leak, timeout or memory overrun.
 #
-# Memory: the module turns allocation failure into silent results, so allocations larger than
-# 1 GiB are refused (answered null) rather than reported, and the whole process must stay within
-# 2 GiB. The fuzzers only ask for queue lengths and pin counts that are either small or far beyond
-# that limit.
+# Memory: allocations larger than 1 GiB are refused (sanitizer_options.cpp) and the whole process
+# must stay within 2 GiB. The fuzzers only ask for queue lengths and pin counts that are either
+# small or far beyond that limit.
 set -euo pipefail
 
-export ASAN_OPTIONS="allocator_may_return_null=1:max_allocation_size_mb=1024:halt_on_error=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10)
 
 # The fuzzers' data files live in memory when possible, where the file layer's flushes cost
