@@ -294,14 +294,13 @@ std::int64_t readExponentDigits(const char*& p, const char* end) {
   return value;
 }
 
-// The exponent part at p, or 0 when p does not start one (an exponent letter without digits is
-// not part of the number).
+// The exponent part at p, or 0 when p does not start one. An exponent letter without digits
+// reads as 0 too, which is what leaving it out of the number gives.
 std::int64_t readExponent(const char* p, const char* end) {
   if (p == end || (*p != 'e' && *p != 'E' && *p != 'd' && *p != 'D')) return 0;
   ++p;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  if (p == end || !isDigit(*p)) return 0;
   const std::int64_t value = readExponentDigits(p, end);
   return negative ? -value : value;
 }
