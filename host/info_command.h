@@ -6,7 +6,10 @@
 
 namespace semhost {
 
-// Prints the module's properties and a table of its pins. Answers the process exit status.
-int runInfo(ModuleLibrary& library, std::ostream& out);
+enum class InfoFormat { Text, Json };
+
+// Prints the module's properties and its pins, as a table for people or as one JSON object for
+// tools. Throws UserError when the module refuses to describe itself.
+void runInfo(ModuleLibrary& library, InfoFormat format, std::ostream& out);
 
 }  // namespace semhost

@@ -38,8 +38,7 @@ bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostVa
 
 std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
                                   void* pointer, float opt) {
-  return record_->dispatch(record_, static_cast<std::int32_t>(command), index, value, pointer,
-                           opt);
+  return record_->dispatch(record_, static_cast<std::int32_t>(command), index, value, pointer, opt);
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -57,6 +56,24 @@ std::int32_t ModuleHost::findPin(const std::string& name) const {
     if (pins_[i].name != nullptr && name == pins_[i].name) return static_cast<std::int32_t>(i);
   }
   return -1;
+}
+
+std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
+  if (pin < 0 || static_cast<std::size_t>(pin) >= pins_.size()) return -1;
+  auto inTable = [](const vornel::PinDescription& d) {
+    return (d.flags & vornel::kPinFlagNotInTable) == 0 ||
+           (d.flags & vornel::kPinFlagTableAnyway) != 0;
+  };
+  if (!inTable(pins_[pin])) return -1;
+  return static_cast<std::int32_t>(std::count_if(pins_.begin(), pins_.begin() + pin, inTable));
+}
+
+std::int32_t ModuleHost::tableEntryCount() const {
+  std::int32_t count = 0;
+  for (std::size_t i = 0; i < pins_.size(); ++i) {
+    if (tableIndexOf(static_cast<std::int32_t>(i)) >= 0) ++count;
+  }
+  return count;
 }
 
 void ModuleHost::connect() {
@@ -108,25 +125,29 @@ void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
 }
 
 void* ModuleHost::variableOf(std::int32_t pin) const {
-  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() ? pins_[pin].variable
-                                                                   : nullptr;
+  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() ? pins_[pin].variable : nullptr;
+}
+
+void ModuleHost::reportChange(std::int32_t pin) {
+  const std::int32_t entry = tableIndexOf(pin);
+  if (entry >= 0) sendPinState(entry, vornel::PinState::OneOff);
 }
 
 void ModuleHost::setFloat(std::int32_t pin, float value) {
   if (void* variable = variableOf(pin)) std::memcpy(variable, &value, sizeof value);
-  sendPinState(pin, vornel::PinState::OneOff);
+  reportChange(pin);
 }
 
 void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
   if (void* variable = variableOf(pin)) std::memcpy(variable, &choice, sizeof choice);
-  sendPinState(pin, vornel::PinState::OneOff);
+  reportChange(pin);
 }
 
 void ModuleHost::setText(std::int32_t pin, const std::string& text) {
   texts_[pin] = text;
   const char* address = texts_[pin].c_str();
   if (void* variable = variableOf(pin)) std::memcpy(variable, &address, sizeof address);
-  sendPinState(pin, vornel::PinState::OneOff);
+  reportChange(pin);
 }
 
 float* ModuleHost::buffer(std::int32_t pin) {
@@ -150,8 +171,8 @@ std::string ModuleHost::resolvedDataPath() const {
 }
 
 std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int32_t request,
-                                            std::int32_t index, std::int32_t value,
-                                            void* pointer, float opt) {
+                                            std::int32_t index, std::int32_t value, void* pointer,
+                                            float opt) {
   auto found = hostsByRecord().find(record);
   ModuleHost* host = found != hostsByRecord().end() ? found->second : hostBeingMade;
   if (host == nullptr) return 0;

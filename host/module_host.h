@@ -51,13 +51,18 @@ class ModuleHost {
   vornel::HostRecord* record() const { return record_; }
   bool alive() const { return record_ != nullptr; }
 
-  std::intptr_t command(vornel::HostCommand command, std::int32_t index = 0,
-                        std::int32_t value = 0, void* pointer = nullptr, float opt = 0.0f);
+  std::intptr_t command(vornel::HostCommand command, std::int32_t index = 0, std::int32_t value = 0,
+                        void* pointer = nullptr, float opt = 0.0f);
   // Asks for descriptions 0, 1, ... until one is refused, and keeps them.
   const std::vector<vornel::PinDescription>& describePins();
   const std::vector<vornel::PinDescription>& pins() const { return pins_; }
   // Index of the described pin with this name, or -1.
   std::int32_t findPin(const std::string& name) const;
+  // Where the module's pin table holds a described pin: descriptions with flag 0x400 and
+  // without 0x8000 are left out of it and the later ones move up. -1 for a left-out pin.
+  std::int32_t tableIndexOf(std::int32_t pin) const;
+  // Table entries filled from descriptions.
+  std::int32_t tableEntryCount() const;
   // Stores the host's buffer address in every audio pin's variable and the address of the
   // pin's text (its default at first) in every text pin's variable.
   void connect();
@@ -68,7 +73,8 @@ class ModuleHost {
   void process(std::int32_t offset, std::int32_t count);
   void sendEvent(const vornel::HostEvent& event);
   void sendPinState(std::int32_t index, vornel::PinState state);
-  // Stores a new value in the pin's variable, then reports a one-off change, as the host does.
+  // Stores a new value in the pin's variable (by description index), then reports a one-off
+  // change of its table entry, as the host does; a pin left out of the table gets no event.
   void setFloat(std::int32_t pin, float value);
   void setChoice(std::int32_t pin, std::int16_t choice);
   void setText(std::int32_t pin, const std::string& text);
@@ -87,9 +93,9 @@ class ModuleHost {
   static std::intptr_t SEM_CALL callback(vornel::HostRecord* record, std::int32_t request,
                                          std::int32_t index, std::int32_t value, void* pointer,
                                          float opt);
-  std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value,
-                       void* pointer);
+  std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
   void* variableOf(std::int32_t pin) const;
+  void reportChange(std::int32_t pin);
 
   ModuleLibrary& library_;
   HostOptions options_;

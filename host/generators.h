@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace semhost {
+
+// A signal semhost makes itself for an audio input, spelled NAME or NAME:ARG:
+//   clock:HZ     1.0 for one sample at each tick of HZ ticks per second (the first at sample 0),
+//                0.0 otherwise: each tick is one rising edge
+//   ramp         0.0 at the first sample rising linearly to 1.0 at the last
+//   ramp:HZ      a sawtooth from 0.0 towards 1.0, HZ times per second
+//   sine:HZ      sin(2 pi HZ t), starting at 0.0
+//   const:VALUE  VALUE at every sample
+//   noise[:SEED] uniform values in [-1, 1) from a generator seeded with SEED (default 1); the
+//                same seed gives the same samples on every build
+struct Generator {
+  enum class Kind { Clock, Ramp, Sine, Const, Noise };
+  Kind kind = Kind::Const;
+  std::optional<double> argument;
+};
+
+// The generator spelled by `text`, or nothing when `text` names no generator (it is then a
+// file). Throws UserError for a generator name with a missing or malformed argument.
+std::optional<Generator> parseGenerator(const std::string& text);
+
+// `count` samples of the generator at `sampleRate` samples per second.
+std::vector<float> generate(const Generator& generator, std::int64_t count, double sampleRate);
+
+// The spellings, for help texts.
+const char* generatorSpellings();
+
+}  // namespace semhost

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace semhost {
+
+// A failure the user can act on: a bad option, an unknown pin or choice, an unreadable input, a
+// module that cannot be loaded, an output that exists already. The tool prints the message as
+// one line on standard error and exits with status 2, leaving every output file as it was.
+class UserError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace semhost
