@@ -98,13 +98,6 @@ void checkOptions(const ApplyOptions& options) {
   if (!options.plotPath.empty()) refuseToOverwrite(options.plotPath, options.force);
 }
 
-std::unique_ptr<ModuleLibrary> loadModule(const std::string& path) {
-  std::string error;
-  auto library = ModuleLibrary::load(path, error);
-  if (library == nullptr) throw UserError(error);
-  return library;
-}
-
 std::vector<Trace> render(ModuleLibrary& library, const ApplyOptions& options,
                           const std::vector<InputSource>& sources,
                           const std::vector<PinValue>& values, std::int64_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct ModuleInfo {
   std::int32_t version = 0;
   std::vector<vornel::PinDescription> pins;  // texts point into the loaded library
 };
+
+// Loads the module library at `path`; throws UserError saying why it cannot be loaded or why it
+// is no module.
+std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);
 
 // Asks the module for properties 0 and for the descriptions of one instance (closed again).
 // Throws UserError when getModuleProperties answers 0 or makeModule(0, 1) answers null.

@@ -5,7 +5,7 @@
 #include "host/apply_command.h"
 #include "host/generators.h"
 #include "host/info_command.h"
-#include "host/module_library.h"
+#include "host/module_info.h"
 #include "host/user_error.h"
 #include "host/validate_command.h"
 
@@ -18,13 +18,6 @@ namespace {
 
 // Exit status for anything the user can fix: a usage error, an unloadable module, a bad input.
 constexpr int kUserError = 2;
-
-std::unique_ptr<semhost::ModuleLibrary> loadModule(const std::string& path) {
-  std::string error;
-  auto library = semhost::ModuleLibrary::load(path, error);
-  if (library == nullptr) throw semhost::UserError(error);
-  return library;
-}
 
 std::string audioHelp() {
   std::string help = "Feed an audio input pin: PIN=SOURCE, where SOURCE is a generator (";
@@ -98,7 +91,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (info->parsed()) {
-      semhost::runInfo(*loadModule(modulePath),
+      semhost::runInfo(*semhost::loadModule(modulePath),
                        json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
       return 0;
     }
@@ -106,7 +99,7 @@ int main(int argc, char** argv) {
       semhost::runApply(applyOptions);
       return 0;
     }
-    return semhost::runValidate(*loadModule(modulePath), seed, std::cout);
+    return semhost::runValidate(*semhost::loadModule(modulePath), seed, std::cout);
   } catch (const semhost::UserError& e) {
     std::cout.flush();
     std::cerr << "semhost: " << e.what() << '\n';

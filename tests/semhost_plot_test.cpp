@@ -1,7 +1,7 @@
 // The SVG plot: one labelled lane per trace, values drawn as steps, pulses kept when decimated.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "host/svg_plot.h"
 
@@ -11,10 +11,10 @@ using semhost::Trace;
 
 std::vector<std::string> pathsOf(const std::string& svg) {
   std::vector<std::string> paths;
-  const std::regex path("<path d=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), path); it != std::sregex_iterator();
-       ++it) {
-    paths.push_back((*it)[1]);
+  const std::string start = "<path d=\"";
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at)) {
+    at += start.size();
+    paths.push_back(svg.substr(at, svg.find('"', at) - at));
   }
   return paths;
 }
