@@ -185,6 +185,8 @@ void FuzzHost::checkRecord() const {
         "process entry is the descriptor's routine");
   for (std::int32_t word : q.processDescriptor().words) check(word == 0, "descriptor words 0");
   checkPositions(q);
+  check(std::memchr(q.resolvedPath, '\0', sizeof q.resolvedPath) != nullptr,
+        "the resolved path stays terminated");
 }
 
 std::intptr_t SEM_CALL FuzzHost::callback(vornel::HostRecord* record, std::int32_t request,
@@ -230,9 +232,10 @@ std::intptr_t FuzzHost::answer(std::int32_t request, std::int32_t index, std::in
                 pointer == q.resolvedPath,
             "path request names pin 2 and the module's 300-byte buffer");
       if (!resolvesPaths) return 0;
-      const std::size_t n = std::min(path.size(), std::size_t{vornel::kResolvedPathSize} - 1);
+      // A path of 300 bytes or more fills the whole buffer, leaving no room for the terminator.
+      const std::size_t n = std::min(path.size(), std::size_t{vornel::kResolvedPathSize});
       std::memcpy(pointer, path.data(), n);
-      static_cast<char*>(pointer)[n] = '\0';
+      if (n < std::size_t{vornel::kResolvedPathSize}) static_cast<char*>(pointer)[n] = '\0';
       return 1;
     }
     case HostRequest::ProcessChanged:

@@ -29,7 +29,7 @@ class FuzzHost {
   std::intptr_t statusTag = 0;
   bool answersPinBuffers = true;
   bool resolvesPaths = true;
-  std::string path;  // what ResolvePath writes into the module's buffer (cut to fit)
+  std::string path;  // what ResolvePath writes into the module's 300 bytes (cut to fit)
 
   // makeModule; checks that only index 0 and kind 1 make an instance.
   void make(std::int32_t index, std::int32_t kind, std::int32_t hostValue);

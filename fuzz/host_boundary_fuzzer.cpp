@@ -97,7 +97,7 @@ std::string anyPath(FuzzedDataProvider& in) {
     case 2: return "";
     case 3: return dir;  // a directory, not a file
     case 4: return dir + "/missing/c.txt";
-    default: return dir + "/" + std::string(300, 'x');  // cut by the host to fit the buffer
+    default: return dir + "/" + std::string(300, 'x');  // fills the whole buffer
   }
 }
 
