@@ -60,9 +60,12 @@ std::optional<MemoryReading> readMemoryInUse() {
 
 std::optional<MemoryReading> readMemoryInUse() {
   const struct mallinfo2 info = mallinfo2();
-  // Small blocks in the arenas plus the large ones malloc maps on their own.
-  return MemoryReading{static_cast<std::int64_t>(info.uordblks + info.hblkhd), 4096,
-                       "heap bytes in use (mallinfo2)"};
+  // Small blocks in the arenas plus the large ones malloc maps on their own. A running semhost
+  // always has some in use: none means another allocator answers for malloc (a sanitizer's,
+  // whose quarantine of freed blocks also makes the resident size useless as a measure).
+  const auto inUse = static_cast<std::int64_t>(info.uordblks + info.hblkhd);
+  if (inUse <= 0) return std::nullopt;
+  return MemoryReading{inUse, 4096, "heap bytes in use (mallinfo2)"};
 }
 
 #endif

@@ -16,7 +16,8 @@ struct MemoryReading {
 
 // Heap bytes in use where the platform tells them exactly (glibc's mallinfo2; the Windows
 // process heaps walked block by block), otherwise the private bytes of the process
-// (GetProcessMemoryInfo), which grow in whole pages. Nothing when neither can be read.
+// (GetProcessMemoryInfo), which grow in whole pages. Nothing when neither can be read, as under
+// a sanitizer's allocator.
 std::optional<MemoryReading> readMemoryInUse();
 
 }  // namespace semhost

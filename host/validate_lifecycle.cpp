@@ -32,7 +32,9 @@ CheckResult cyclesKeepMemoryFlat(CheckContext& context) {
   }
   const auto after = readMemoryInUse();
   if (!before || !after) {
-    return skip("1000 cycles ran, but this platform gives no reading of the memory in use");
+    return skip(
+        "1000 cycles ran, but no reading of the heap in use is available here (a "
+        "sanitizer's allocator?), so growth was not measured");
   }
   const std::int64_t growth = after->bytes - before->bytes;
   const std::string measured = after->measure + " grew by " + std::to_string(growth) +
