@@ -5,6 +5,8 @@
 #   STDOUT_FILE    (optional) a file whose text standard output must equal exactly
 #   STDOUT_MATCH, STDOUT_MATCH_ALSO, STDERR_MATCH  (optional) regular expressions to match
 #   STDERR_LINES   (optional) the number of lines standard error must have
+#   WRITTEN_FILE, WRITTEN_EXPECTED  (optional) a file the run writes in WORK_DIR, and a file
+#                  whose bytes it must equal
 #   KEEP_FILE      (optional) a file made in WORK_DIR before the run, holding "old contents\n",
 #                  that must hold exactly that afterwards; no other file may appear next to it
 cmake_minimum_required(VERSION 3.25)
@@ -43,6 +45,13 @@ if(DEFINED STDERR_LINES)
   list(LENGTH newlines lines)
   if(NOT lines EQUAL STDERR_LINES)
     string(APPEND problems "standard error has ${lines} lines, expected ${STDERR_LINES}\n")
+  endif()
+endif()
+if(WRITTEN_FILE)
+  file(SHA256 "${WORK_DIR}/${WRITTEN_FILE}" written)
+  file(SHA256 "${WRITTEN_EXPECTED}" expected)
+  if(NOT written STREQUAL expected)
+    string(APPEND problems "${WORK_DIR}/${WRITTEN_FILE} differs from ${WRITTEN_EXPECTED}\n")
   endif()
 endif()
 if(KEEP_FILE)

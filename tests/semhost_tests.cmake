@@ -45,6 +45,14 @@ foreach(render "4;64" "3;7" "1;1000" "8;1")
                    -P ${CMAKE_CURRENT_SOURCE_DIR}/semhost_render_test.cmake)
 endforeach()
 
+# A 16-bit PCM sound file as input (Linux builds: libsndfile), its length setting the render's.
+if(NOT WIN32)
+  semhost_cli_test(semhost_apply_sound_file STATUS 0
+    ARGS apply ${module} --audio Input=${golden}/ramp8_pcm16.wav --audio Next=clock:4 --rate 8
+         "--set=Use File?=No" "--set=Queue Length=2" --csv -o out.csv
+    SETTINGS -DWRITTEN_FILE=out.csv -DWRITTEN_EXPECTED=${golden}/apply_sound_file.csv)
+endif()
+
 add_test(NAME semhost_validate COMMAND semhost validate --seed 1 ${module})
 semhost_cli_test(semhost_validate_broken STATUS 1 ARGS validate --seed 1 $<TARGET_FILE:broken_module>
   SETTINGS "-DSTDOUT_MATCH=FAIL  pin descriptions: index 2 \\(no pin\\) wrote the record"
