@@ -163,8 +163,8 @@ std::size_t ModuleHost::countRequests(HostRequest request) const {
       }));
 }
 
-std::string ModuleHost::resolvedDataPath() const {
-  const auto text = texts_.find(2);
+std::string ModuleHost::resolvedDataPath(std::int32_t pin) const {
+  const auto text = texts_.find(pin);
   const std::string name = text != texts_.end() ? text->second : "";
   if (options_.dataDirectory.empty()) return name;
   return options_.dataDirectory + "/" + name;
@@ -189,7 +189,7 @@ std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::
     case HostRequest::GetStatusTag: return options_.statusTag;
     case HostRequest::ResolvePath: {
       if (pointer == nullptr || value < 1) return 0;
-      const std::string path = resolvedDataPath();
+      const std::string path = resolvedDataPath(index);
       const std::size_t n = std::min(path.size(), static_cast<std::size_t>(value) - 1);
       std::memcpy(pointer, path.data(), n);
       static_cast<char*>(pointer)[n] = '\0';

@@ -86,8 +86,9 @@ class ModuleHost {
   void clearRequests() { requests_.clear(); }
   HostOptions& options() { return options_; }
 
-  // The path the host resolves the "File Name" pin to.
-  std::string resolvedDataPath() const;
+  // The path the host resolves a text pin's file name to (ResolvePath names the pin; modules
+  // like ours ask for pin 2): the pin's text inside the data directory.
+  std::string resolvedDataPath(std::int32_t pin = 2) const;
 
  private:
   static std::intptr_t SEM_CALL callback(vornel::HostRecord* record, std::int32_t request,
