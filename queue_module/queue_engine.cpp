@@ -37,26 +37,32 @@ void fillOverrunning(float* output, std::int32_t from, std::int32_t to, __m128i 
   for (; from < to; from += 4) store4(output + from, held);
 }
 
-// One group of kGroup samples at next[0 ..]: pushes at its rising edges and writes "Output".
-// next[-1] is the sample before the group; output may be written up to three samples past the
-// group, which the next group or the tail writes again.
-void runGroup(const float* next, const float* input, float* output, Ring& ring) {
-  const bool previousIsZero = isZero(loadSample(next, -1));
-  std::uint32_t edges =
-      edge_scan::surelyNoRisingEdge(next, previousIsZero) ? 0 : edge_scan::risingEdges(next);
+void fillGroup(float* output, __m128i held) {
+  for (std::int32_t k = 0; k < kGroup; k += 4) store4(output + k, held);
+}
+
+// One group of kGroup samples at next[0 ..] with rising-edge candidates: pushes at those that
+// are positive and writes the group's "Output", possibly also up to three samples past the
+// group, which the next group or the tail writes again. Out of line, and with the ring in
+// registers only while it runs: groups with candidates are the exception, and the loop over the
+// quiet ones keeps its registers to itself.
+[[gnu::noinline]] void runEdgeGroup(const float* next, const float* input, float* output,
+                                    std::uint32_t candidates, Ring& block) {
+  Ring ring = block;
   std::int32_t from = 0;
-  while (edges != 0) {
-    const auto edge = std::countr_zero(edges);
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const auto edge = std::countr_zero(candidates);
+    if (!isPositive(loadSample(next, edge))) continue;
     fillOverrunning(output, from, edge, splat(ring.front));
     ring.push(loadSample(input, edge));
     store4(output + edge, splat(ring.front));
     from = edge + 4;
-    edges &= edges - 1;
   }
   fillOverrunning(output, from, kGroup, splat(ring.front));
+  block = ring;
 }
 
-// The rule one sample at a time, for the samples before the first group and after the last.
+// The rule one sample at a time, for the samples after the last group.
 void runSamples(const float* next, const float* input, float* output, std::int32_t from,
                 std::int32_t to, SampleBits previous, Ring& ring) {
   for (std::int32_t i = from; i < to; ++i) {
@@ -67,15 +73,24 @@ void runSamples(const float* next, const float* input, float* output, std::int32
   }
 }
 
-// The first sample follows lastNext; every later one has its predecessor inside the block, which
-// lets the groups read next[-1]. Groups stop three samples before the end so that their overrun
-// stays inside the block.
+// Groups stop three samples before the end so that their overrun stays inside the block.
 void runBlock(const float* next, const float* input, float* output, std::int32_t count,
               SampleBits lastNext, Ring& ring) {
-  runSamples(next, input, output, 0, 1, lastNext, ring);
-  std::int32_t i = 1;
-  for (; count - i >= kGroup + 3; i += kGroup) runGroup(next + i, input + i, output + i, ring);
-  runSamples(next, input, output, i, count, loadSample(next, i - 1), ring);
+  bool previousIsZero = isZero(lastNext);
+  __m128i held = splat(ring.front);
+  std::int32_t i = 0;
+  for (; count - i >= kGroup + 3; i += kGroup) {
+    const std::uint32_t zeros = edge_scan::zeroSamples(next + i);
+    const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, previousIsZero);
+    previousIsZero = edge_scan::lastIsZero(zeros);
+    if (candidates == 0) {
+      fillGroup(output + i, held);
+    } else {
+      runEdgeGroup(next + i, input + i, output + i, candidates, ring);
+      held = splat(ring.front);
+    }
+  }
+  runSamples(next, input, output, i, count, i == 0 ? lastNext : loadSample(next, i - 1), ring);
 }
 
 void holdWithoutSlots(float* output, std::int32_t count, SampleBits front) {
