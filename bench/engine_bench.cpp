@@ -1,0 +1,171 @@
+// The queue engine's speed through the process entry of the built Module.sem, as the host calls
+// it, beside the reference loop over the same "Next" and "Output" buffers: blocks of 1024 samples
+// that stay in the cache.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "bench/reference_loop.h"
+#include "host/module_host.h"
+#include "host/module_library.h"
+
+namespace {
+
+constexpr std::int32_t kBlock = 1024;
+constexpr std::int32_t kInputPin = 0, kNextPin = 1, kOutputPin = 4, kQueueLengthPin = 5,
+                       kUseFilePin = 6;
+constexpr const char* kReference = "reference_loop";
+
+enum class Next { AllZero, AllPositive, Sparse, Dense };
+
+float nextSample(Next pattern, std::int32_t i) {
+  switch (pattern) {
+    case Next::AllZero: return 0.0f;
+    case Next::AllPositive: return 0.75f;
+    case Next::Sparse: return i % 64 < 32 ? 0.0f : 1.0f;  // a gate: one rising edge in 64
+    case Next::Dense: return i % 2 == 0 ? 0.0f : 1.0f;    // a rising edge every other sample
+  }
+  return 0.0f;
+}
+
+semhost::ModuleLibrary& builtModule() {
+  static std::unique_ptr<semhost::ModuleLibrary> library = [] {
+    std::string error;
+    auto loaded = semhost::ModuleLibrary::load(VORNEL_MODULE_PATH, error);
+    if (loaded == nullptr) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    return loaded;
+  }();
+  return *library;
+}
+
+semhost::HostOptions hostOptions() {
+  semhost::HostOptions options;
+  options.dataDirectory = std::filesystem::temp_directory_path().string();
+  return options;
+}
+
+// The host's three audio buffers in one arena: 64-byte aligned, and 2 KiB apart modulo 4 KiB,
+// so that no load from one buffer falsely waits on a store to another (addresses that are equal
+// modulo 4 KiB do, on x86). How an allocator happens to place separate buffers would otherwise
+// decide the results, for the engine and the reference loop alike.
+class Buffers {
+ public:
+  Buffers() : arena_(3 * kSpacing + 64) {
+    const auto address = reinterpret_cast<std::uintptr_t>(arena_.data());
+    base_ = arena_.data() + ((64 - address % 64) % 64) / sizeof(float);
+  }
+  float* at(std::int32_t index) { return base_ + index * kSpacing; }
+
+ private:
+  static constexpr std::int32_t kSpacing = (2 * 4096 + 2048) / sizeof(float);
+  std::vector<float> arena_;
+  float* base_;
+};
+
+// One started instance with the "Next" pattern in its buffer, "Use File?" at No (no data file is
+// read or written) and the given queue length. With streaming inputs the module keeps the plain
+// routine installed; without, it runs the routine that asks the host to let it sleep.
+class Patch {
+ public:
+  Patch(Next pattern, std::int32_t length, bool streaming) : host_(builtModule(), hostOptions()) {
+    host_.make();
+    host_.start(44100.0f, kBlock);
+    connect(kInputPin, input());
+    connect(kNextPin, next());
+    connect(kOutputPin, output());
+    for (std::int32_t i = 0; i < kBlock; ++i) {
+      next()[i] = nextSample(pattern, i);
+      input()[i] = static_cast<float>(i) * 0.25f;
+    }
+    host_.setChoice(kUseFilePin, 0);
+    host_.setFloat(kQueueLengthPin, static_cast<float>(length));
+    if (streaming) {
+      host_.sendPinState(kInputPin, vornel::PinState::Streaming);
+      host_.sendPinState(kNextPin, vornel::PinState::Streaming);
+    }
+  }
+  ~Patch() { host_.close(); }
+
+  semhost::ModuleHost& host() { return host_; }
+  float* input() { return buffers_.at(0); }
+  float* next() { return buffers_.at(1); }
+  float* output() { return buffers_.at(2); }
+
+ private:
+  // Stores a buffer address in the pin's variable, as the host does with its own buffers.
+  void connect(std::int32_t pin, float* buffer) {
+    std::memcpy(host_.pins()[pin].variable, &buffer, sizeof buffer);
+  }
+
+  Buffers buffers_;
+  semhost::ModuleHost host_;
+};
+
+void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool streaming) {
+  Patch patch(pattern, length, streaming);
+  for (auto _ : state) {
+    patch.host().process(0, kBlock);
+    benchmark::ClobberMemory();
+    patch.host().clearRequests();  // the sleeping routine's requests would pile up otherwise
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void runReference(benchmark::State& state) {
+  Patch patch(Next::Sparse, 2, true);
+  for (auto _ : state) {
+    const std::uint32_t seen = referenceLoop(patch.next(), patch.output(), kBlock, 0x3F800000u);
+    benchmark::DoNotOptimize(seen);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
+void registerAll() {
+  benchmark::RegisterBenchmark(kReference, runReference);
+  struct Case {
+    const char* name;
+    Next pattern;
+    std::int32_t length;
+    bool streaming;
+  };
+  const Case cases[] = {
+      {"no_edges/next_all_0", Next::AllZero, 2, true},
+      {"no_edges/next_all_positive", Next::AllPositive, 2, true},
+      {"sparse_edges/one_in_64", Next::Sparse, 2, true},
+      {"dense_edges/next_0_1_0_1", Next::Dense, 2, true},
+      {"dense_edges/length_1", Next::Dense, 1, true},
+      {"dense_edges/length_4", Next::Dense, 4, true},
+      {"dense_edges/length_4096", Next::Dense, 4096, true},
+      {"sparse_edges/length_1", Next::Sparse, 1, true},
+      {"sparse_edges/length_4096", Next::Sparse, 4096, true},
+      {"process_then_sleep/sparse_edges", Next::Sparse, 2, false},
+  };
+  for (const Case& c : cases) {
+    benchmark::RegisterBenchmark(c.name, runEngine, c.pattern, c.length, c.streaming);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  registerAll();
+  RatioReporter reporter(kReference, kBlock);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}
