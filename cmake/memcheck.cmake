@@ -1,7 +1,7 @@
 # Runs a test program under valgrind memcheck as a test of its own: any definite or indirect
 # leak, invalid read or write, or use of uninitialised memory fails it. Only for builds without
 # sanitizers (valgrind cannot run them); the native preset turns it on.
-option(VORNEL_MEMCHECK "Add valgrind memcheck runs of the black-box tests" OFF)
+option(VORNEL_MEMCHECK "Add valgrind memcheck runs of the test programs" OFF)
 
 if(VORNEL_MEMCHECK)
   find_program(VORNEL_VALGRIND valgrind REQUIRED)
