@@ -139,4 +139,22 @@ TEST(OutputFile, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_EQ(entries, 2u) << "out.wav and blocked only";
 }
 
+#if !defined(_WIN32)
+TEST(OutputFile, ALinkStaysALinkAndStreamsAreWrittenDirectly) {
+  semhost::TempDirectory dir("semhost-test-");
+  const std::string file = dir.path() + "/real.csv";
+  const std::string link = dir.path() + "/link.csv";
+  semhost::writeFileAtomically(file, "old");
+  std::filesystem::create_symlink(file, link);
+  EXPECT_THROW(semhost::refuseToOverwrite(link, false), semhost::UserError);
+  semhost::writeFileAtomically(link, "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(readFile(file), "new");
+
+  semhost::refuseToOverwrite("/dev/null", false);
+  semhost::writeFileAtomically("/dev/null", "discarded");
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+#endif
+
 }  // namespace
