@@ -1,5 +1,7 @@
 #include "queue_module/number_text.h"
 
+#include <bit>
+
 namespace vornel {
 namespace {
 
@@ -56,17 +58,7 @@ struct BigUnsigned {
     if (limb[size - 1] == 0) --size;
   }
 
-  int bitLength() const {
-    if (size == 0) return 0;
-    int bits = 32 * (size - 1);
-    for (std::uint32_t top = limb[size - 1]; top != 0; top >>= 1) ++bits;
-    return bits;
-  }
-
-  bool bit(std::int64_t position) const {
-    if (position < 0 || position >= 32 * static_cast<std::int64_t>(size)) return false;
-    return ((limb[position / 32] >> (position % 32)) & 1u) != 0;
-  }
+  int bitLength() const { return size == 0 ? 0 : 32 * size - std::countl_zero(limb[size - 1]); }
 
   bool anyBitBelow(std::int64_t position) const {
     if (position <= 0) return false;
@@ -114,31 +106,31 @@ enum class Ties { TowardZero, ToEven };
 // The format's bits (sign clear) of the value (value + sticky) * 2^exponent2, where `sticky`
 // says that the true value lies strictly above `value * 2^exponent2` by less than 2^exponent2.
 // `value` must not be 0.
-template <int Capacity>
-std::uint64_t roundToFormat(const BigUnsigned<Capacity>& value, std::int64_t exponent2, bool sticky,
+std::uint64_t roundToFormat(std::uint64_t value, std::int64_t exponent2, bool sticky,
                             BinaryFormat format, Ties ties) {
-  const std::int64_t length = value.bitLength();
-  std::int64_t lsbExponent = length - format.precision + exponent2;
-  if (lsbExponent < format.minLsbExponent) lsbExponent = format.minLsbExponent;
+  const int leadingZeros = std::countl_zero(value);
+  value <<= leadingZeros;
+  exponent2 -= leadingZeros;  // the top bit of value is now bit 63
   const std::int64_t bias = static_cast<std::int64_t>(format.maxBiasedExponent / 2);
   const std::uint64_t infinity = format.maxBiasedExponent << (format.precision - 1);
+  std::int64_t lsbExponent = exponent2 + 64 - format.precision;
+  if (lsbExponent < format.minLsbExponent) lsbExponent = format.minLsbExponent;
   if (lsbExponent + format.precision - 1 + bias >=
       static_cast<std::int64_t>(format.maxBiasedExponent)) {
     return infinity;
   }
-  const std::int64_t shift = lsbExponent - exponent2;
-  std::uint64_t significand;
-  if (shift <= 0) {
-    significand = value.bitsFrom(0) << -shift;
-  } else {
-    significand = value.bitsFrom(shift) & ((std::uint64_t{1} << format.precision) - 1);
-    const bool roundBit = value.bit(shift - 1);
-    const bool below = sticky || value.anyBitBelow(shift - 1);
-    if (roundBit && (below || (ties == Ties::ToEven && (significand & 1u) != 0))) ++significand;
-    if (significand == std::uint64_t{1} << format.precision) {
-      significand >>= 1;
-      ++lsbExponent;
-    }
+  const std::int64_t shift = lsbExponent - exponent2;  // at least 64 - precision
+  if (shift > 64) return 0;                            // below half the smallest subnormal
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  std::uint64_t significand = shift == 64 ? 0 : value >> shift;
+  const bool roundBit = (value & half) != 0;
+  const bool below = sticky || (value & (half - 1)) != 0;
+  const bool odd = (significand & 1u) != 0;
+  const bool tieUp = ties == Ties::ToEven && odd;
+  significand += static_cast<std::uint64_t>(roundBit & (below | tieUp));
+  if (significand == std::uint64_t{1} << format.precision) {
+    significand >>= 1;
+    ++lsbExponent;
   }
   const std::uint64_t hidden = std::uint64_t{1} << (format.precision - 1);
   if (significand < hidden) return significand;  // subnormal, or zero after underflow
@@ -146,6 +138,41 @@ std::uint64_t roundToFormat(const BigUnsigned<Capacity>& value, std::int64_t exp
       static_cast<std::uint64_t>(lsbExponent + format.precision - 1 + bias);
   if (biased >= format.maxBiasedExponent) return infinity;
   return ((biased - 1) << (format.precision - 1)) + significand;
+}
+
+// The same for a value of up to 128 bits, high * 2^64 + low, not 0.
+std::uint64_t roundToFormat(std::uint64_t high, std::uint64_t low, std::int64_t exponent2,
+                            bool sticky, BinaryFormat format, Ties ties) {
+  if (high == 0) return roundToFormat(low, exponent2, sticky, format, ties);
+  const int leadingZeros = std::countl_zero(high);
+  const std::uint64_t top =
+      leadingZeros == 0 ? high : high << leadingZeros | low >> (64 - leadingZeros);
+  sticky |= (low << leadingZeros) != 0;
+  return roundToFormat(top, exponent2 + 64 - leadingZeros, sticky, format, ties);
+}
+
+// The same for a big value, not 0: its top 64 bits and a sticky bit for the rest round alike.
+template <int Capacity>
+std::uint64_t roundToFormat(const BigUnsigned<Capacity>& value, std::int64_t exponent2, bool sticky,
+                            BinaryFormat format, Ties ties) {
+  const std::int64_t dropped = value.bitLength() - 64;
+  if (dropped <= 0) return roundToFormat(value.bitsFrom(0), exponent2, sticky, format, ties);
+  sticky |= value.anyBitBelow(dropped);
+  return roundToFormat(value.bitsFrom(dropped), exponent2 + dropped, sticky, format, ties);
+}
+
+struct Product128 {
+  std::uint64_t high;
+  std::uint64_t low;
+};
+
+// a * b in 32x32->64 pieces, which every target has.
+Product128 multiply(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a0 = a & 0xFFFFFFFFu, a1 = a >> 32, b0 = b & 0xFFFFFFFFu, b1 = b >> 32;
+  const std::uint64_t low = a0 * b0;
+  const std::uint64_t middle1 = a1 * b0 + (low >> 32);  // no overflow: below 2^64
+  const std::uint64_t middle2 = a0 * b1 + (middle1 & 0xFFFFFFFFu);
+  return {a1 * b1 + (middle1 >> 32) + (middle2 >> 32), (middle2 << 32) | (low & 0xFFFFFFFFu)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -305,17 +332,40 @@ std::int64_t readExponent(const char* p, const char* end) {
   return negative ? -value : value;
 }
 
-// Returns false when the text has no digits.
-bool scanDecimal(const char* begin, const char* end, DecimalText& text) {
+// The first 19 digits of a decimal from its first nonzero one, as they are read, in 64 bits;
+// value = digits * 10^droppedZeros * 10^(exponent of the last digit). `fits` turns false at a
+// nonzero digit after them.
+struct ShortSignificand {
+  static constexpr int kMaxDigits = 19;
+  std::uint64_t digits = 0;
+  int digitCount = 0;  // 0 while only zeros have been read
+  std::int64_t droppedZeros = 0;
+  bool fits = true;
+
+  void take(char c) {
+    if (digitCount < kMaxDigits) {
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      digitCount += digits != 0;
+    } else if (c == '0') {
+      ++droppedZeros;
+    } else {
+      fits = false;
+    }
+  }
+};
+
+// Reads the syntax and, on the way, the short significand. Returns false when the text has no
+// digits.
+bool scanDecimal(const char* begin, const char* end, DecimalText& text, ShortSignificand& digits) {
   const char* p = skipSpace(begin, end);
   if (p != end && (*p == '+' || *p == '-')) text.negative = *p++ == '-';
   text.digitsBegin = p;
-  while (p != end && isDigit(*p)) ++p;
+  for (; p != end && isDigit(*p); ++p) digits.take(*p);
   const bool integerDigits = p != text.digitsBegin;
   std::int64_t fractionDigits = 0;
   if (p != end && *p == '.') {
     const char* const point = ++p;
-    while (p != end && isDigit(*p)) ++p;
+    for (; p != end && isDigit(*p); ++p) digits.take(*p);
     fractionDigits = p - point;
   }
   if (!integerDigits && fractionDigits == 0) return false;
@@ -348,19 +398,21 @@ constexpr std::int64_t kMinMagnitude = -323;
 // and rounds like it.
 constexpr int kKeptDigits = 800;
 
+// Large enough for kKeptDigits + 1 digits (2663 bits) and for the dividend of the smallest
+// magnitudes: 57 + 2.3223 * (kKeptDigits + 1 - kMinMagnitude) bits.
+constexpr int kLongCapacity = 100;
+
 // The significant digits of a decimal as an integer: value = digits * 10^exponent10.
-template <int Capacity>
 struct Significand {
-  BigUnsigned<Capacity> digits{0};
+  BigUnsigned<kLongCapacity> digits{0};
   int digitCount = 0;  // significant digits in `digits`, trailing zeros not included
   std::int64_t exponent10 = 0;
 };
 
 // The value (digits * 5^exponent10 * 2^exponent10) as double bits, sign clear. `digits` is not 0
 // and the magnitude lies within [kMinMagnitude, kMaxMagnitude].
-template <int Capacity>
-std::uint64_t significandToDouble(Significand<Capacity>& number) {
-  BigUnsigned<Capacity>& value = number.digits;
+std::uint64_t significandToDouble(Significand& number) {
+  BigUnsigned<kLongCapacity>& value = number.digits;
   std::int64_t exponent2 = number.exponent10;
   bool sticky = false;
   if (number.exponent10 >= 0) {
@@ -385,8 +437,7 @@ std::uint64_t significandToDouble(Significand<Capacity>& number) {
 
 // The double bits of ±digits * 10^exponent10 for a significand that may have left the range of
 // computation; decides infinity and zero by magnitude first.
-template <int Capacity>
-std::uint64_t decimalToDouble(bool negative, Significand<Capacity>& number) {
+std::uint64_t decimalToDouble(bool negative, Significand& number) {
   const std::uint64_t sign = negative ? kDoubleSign : 0;
   if (number.digitCount == 0) return sign;
   const std::int64_t magnitude = number.digitCount + number.exponent10;
@@ -395,54 +446,88 @@ std::uint64_t decimalToDouble(bool negative, Significand<Capacity>& number) {
   return sign | significandToDouble(number);
 }
 
-constexpr std::uint64_t kPowersOf10Wide[] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000,
-                                             10000000000000000,
-                                             100000000000000000,
-                                             1000000000000000000,
-                                             10000000000000000000u};
+// digits * 10^exponent10 as double bits (sign clear) for digits not 0 and exponent10 within
+// [kShortMinExponent, kShortMaxExponent], where 64-bit pieces hold the exact computation: the
+// product digits * 5^exponent10 (5^27 < 2^63), or the quotient of digits (shifted to the top of
+// 64 bits, then 32 more) by 5^-exponent10 (5^13 < 2^31) in two 64/32-bit divisions.
+constexpr std::int64_t kShortMinExponent = -13;
+constexpr std::int64_t kShortMaxExponent = 27;
 
-// Collects up to 19 significant digits into a 64-bit integer. Returns false when there are more.
-bool collectShortSignificand(const DecimalText& text, std::uint64_t& digits, int& digitCount,
-                             std::int64_t& trailingZeros) {
-  constexpr int kMaxShortDigits = 19;
-  digits = 0;
-  digitCount = 0;
-  trailingZeros = 0;
-  for (const char* p = text.digitsBegin; p != text.digitsEnd; ++p) {
-    const char c = *p;
-    if (c == '.') continue;
-    if (c == '0') {
-      if (digitCount != 0) ++trailingZeros;
-      continue;
-    }
-    const std::int64_t grown = digitCount + trailingZeros + 1;
-    if (grown > kMaxShortDigits) return false;
-    digits = digits * kPowersOf10Wide[grown - digitCount] + static_cast<std::uint64_t>(c - '0');
-    digitCount = static_cast<int>(grown);
-    trailingZeros = 0;
-  }
-  return true;
+constexpr std::uint64_t kWidePowersOf5[] = {1,
+                                            5,
+                                            25,
+                                            125,
+                                            625,
+                                            3125,
+                                            15625,
+                                            78125,
+                                            390625,
+                                            1953125,
+                                            9765625,
+                                            48828125,
+                                            244140625,
+                                            1220703125,
+                                            6103515625,
+                                            30517578125,
+                                            152587890625,
+                                            762939453125,
+                                            3814697265625,
+                                            19073486328125,
+                                            95367431640625,
+                                            476837158203125,
+                                            2384185791015625,
+                                            11920928955078125,
+                                            59604644775390625,
+                                            298023223876953125,
+                                            1490116119384765625,
+                                            7450580596923828125};
+
+std::uint64_t shortProductToDouble(std::uint64_t digits, std::int64_t exponent10) {
+  const Product128 product = multiply(digits, kWidePowersOf5[exponent10]);
+  return roundToFormat(product.high, product.low, exponent10, false, kDouble, Ties::TowardZero);
+}
+
+// The divisor is a constant of each instance, so that the divisions become multiplications.
+template <int Exponent>
+std::uint64_t shortQuotientToDouble(std::uint64_t digits) {
+  constexpr std::uint64_t kDivisor = kWidePowersOf5[Exponent];
+  const int leadingZeros = std::countl_zero(digits);
+  const std::uint64_t dividend = digits << leadingZeros;
+  const std::uint64_t high = dividend / kDivisor;  // at least 2^63 / 2^31
+  const std::uint64_t remainder = (dividend % kDivisor) << 32;
+  const std::uint64_t low = remainder / kDivisor;
+  const bool sticky = remainder % kDivisor != 0;
+  // quotient = high * 2^32 + low; the value is quotient * 2^(-32 - leadingZeros - Exponent)
+  return roundToFormat(high >> 32, high << 32 | low, -32 - leadingZeros - Exponent, sticky, kDouble,
+                       Ties::TowardZero);
+}
+
+using ShortQuotient = std::uint64_t (*)(std::uint64_t);
+constexpr ShortQuotient kShortQuotients[] = {
+    nullptr,
+    shortQuotientToDouble<1>,
+    shortQuotientToDouble<2>,
+    shortQuotientToDouble<3>,
+    shortQuotientToDouble<4>,
+    shortQuotientToDouble<5>,
+    shortQuotientToDouble<6>,
+    shortQuotientToDouble<7>,
+    shortQuotientToDouble<8>,
+    shortQuotientToDouble<9>,
+    shortQuotientToDouble<10>,
+    shortQuotientToDouble<11>,
+    shortQuotientToDouble<12>,
+    shortQuotientToDouble<13>,
+};
+
+std::uint64_t shortDecimalToDouble(std::uint64_t digits, std::int64_t exponent10) {
+  if (exponent10 >= 0) return shortProductToDouble(digits, exponent10);
+  return kShortQuotients[-exponent10](digits);
 }
 
 // Collects the first kKeptDigits significant digits, standing in a final 1 for any nonzero digit
 // beyond them.
-template <int Capacity>
-void collectLongSignificand(const DecimalText& text, Significand<Capacity>& number) {
+void collectLongSignificand(const DecimalText& text, Significand& number) {
   std::int64_t pendingZeros = 0;  // zeros after the last nonzero digit taken
   std::int64_t droppedDigits = 0;
   bool droppedNonzero = false;
@@ -481,12 +566,8 @@ void collectLongSignificand(const DecimalText& text, Significand<Capacity>& numb
   number.exponent10 = text.exponent10 + pendingZeros + droppedDigits;
 }
 
-// Large enough for kKeptDigits + 1 digits (2663 bits) and for the dividend of the smallest
-// magnitudes: 57 + 2.3223 * (kKeptDigits + 1 - kMinMagnitude) bits.
-constexpr int kLongCapacity = 100;
-
 std::uint64_t parseLongDecimal(const DecimalText& text) {
-  Significand<kLongCapacity> number;
+  Significand number;
   collectLongSignificand(text, number);
   return decimalToDouble(text.negative, number);
 }
@@ -512,18 +593,17 @@ Unpacked unpackDouble(std::uint64_t bits) {
 // Double bits (sign clear, finite, not zero) of fl64(value * 0.1f).
 std::uint64_t multiplyByTenth(std::uint64_t magnitudeBits) {
   const Unpacked value = unpackDouble(magnitudeBits);
-  BigUnsigned<3> product(value.significand);
-  product.multiplyAdd(kTenthSignificand, 0);
-  return roundToFormat(product, value.exponent2 + kTenthExponent, false, kDouble, Ties::ToEven);
+  const Product128 product = multiply(value.significand, kTenthSignificand);
+  return roundToFormat(product.high, product.low, value.exponent2 + kTenthExponent, false, kDouble,
+                       Ties::ToEven);
 }
 
 // Single bits (sign clear) of fl32 of a finite double magnitude.
 std::uint32_t doubleToSingle(std::uint64_t magnitudeBits) {
   if (magnitudeBits == 0) return 0;
   const Unpacked value = unpackDouble(magnitudeBits);
-  const BigUnsigned<2> significand(value.significand);
   return static_cast<std::uint32_t>(
-      roundToFormat(significand, value.exponent2, false, kSingle, Ties::ToEven));
+      roundToFormat(value.significand, value.exponent2, false, kSingle, Ties::ToEven));
 }
 
 }  // namespace
@@ -567,22 +647,15 @@ std::int32_t parseWritePosition(const char* begin, const char* end) noexcept {
 
 std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept {
   DecimalText text;
-  if (!scanDecimal(begin, end, text)) return 0;
-  std::uint64_t digits;
-  int digitCount;
-  std::int64_t trailingZeros;
-  if (!collectShortSignificand(text, digits, digitCount, trailingZeros))
+  ShortSignificand digits;
+  if (!scanDecimal(begin, end, text, digits)) return 0;
+  if (!digits.fits) return parseLongDecimal(text);
+  const std::uint64_t sign = text.negative ? kDoubleSign : 0;
+  if (digits.digitCount == 0) return sign;
+  const std::int64_t exponent10 = text.exponent10 + digits.droppedZeros;
+  if (exponent10 < kShortMinExponent || exponent10 > kShortMaxExponent)
     return parseLongDecimal(text);
-  Significand<8> number;
-  number.digits = BigUnsigned<8>(digits);
-  number.digitCount = digitCount;
-  number.exponent10 = text.exponent10 + trailingZeros;
-  constexpr std::int64_t kShortMinExponent = -40;
-  constexpr std::int64_t kShortMaxExponent = 40;
-  if (number.exponent10 < kShortMinExponent || number.exponent10 > kShortMaxExponent) {
-    return parseLongDecimal(text);
-  }
-  return decimalToDouble(text.negative, number);
+  return sign | shortDecimalToDouble(digits.digits, exponent10);
 }
 
 std::uint32_t parseSlotBits(const char* begin, const char* end) noexcept {

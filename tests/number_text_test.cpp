@@ -413,6 +413,19 @@ TEST(ParseDoubleBits, AtofSyntax) {
       {"-9007199254740993", bitsOf(-9007199254740992.0)},
       {"9007199254740995", bitsOf(9007199254740994.0)},  // to even would give ...996
       {"18446744073709551615", bitsOf(18446744073709551616.0)},
+      // Ties with a few decimals: spacing 1, 0.5 and 0.25 below 2^53, 2^52 and 2^51.
+      {"4503599627370497.5", bitsOf(4503599627370497.0)},
+      {"-4503599627370497.5", bitsOf(-4503599627370497.0)},
+      {"2251799813685248.75", bitsOf(2251799813685248.5)},
+      {"1125899906842624.375", bitsOf(1125899906842624.25)},
+      {"1125899906842624.3750000000000000001", bitsOf(1125899906842624.5)},
+      // At most 19 digits just above a midpoint, closer to it than 2^-64 of the value: the bits
+      // that decide the rounding are all 0 and only the rest of the division or product shows
+      // that the value is above the tie.
+      {"4096.0000742897696", bitsOf(0x10000004de6022p-40)},
+      {"-4096.0001963600821", bitsOf(-0x1000000cde6022p-40)},
+      {"1000000000000001065e2", bitsOf(0x15af1d78b58c47p+14)},
+      {"1000000000000006357e3", bitsOf(0x1b1ae4d6e2ef81p+17)},
   };
   for (const DoubleCase& c : cases) EXPECT_EQ(doubleBitsOf(c.text), c.bits) << '"' << c.text << '"';
 }
