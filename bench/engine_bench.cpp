@@ -55,9 +55,10 @@ semhost::HostOptions hostOptions() {
   return options;
 }
 
-// The host's three audio buffers in one arena: 64-byte aligned, and 2 KiB apart modulo 4 KiB,
-// so that no load from one buffer falsely waits on a store to another (addresses that are equal
-// modulo 4 KiB do, on x86). How an allocator happens to place separate buffers would otherwise
+// The host's three audio buffers in one arena: 64-byte aligned, and every two of them at least
+// 1 KiB apart modulo 4 KiB, so that no load from one buffer falsely waits on a store to another
+// (addresses that are equal modulo 4 KiB do, on x86: the engine reads "Input" near the "Output"
+// samples it has just written). How an allocator happens to place separate buffers would otherwise
 // decide the results, for the engine and the reference loop alike.
 class Buffers {
  public:
@@ -68,7 +69,7 @@ class Buffers {
   float* at(std::int32_t index) { return base_ + index * kSpacing; }
 
  private:
-  static constexpr std::int32_t kSpacing = (2 * 4096 + 2048) / sizeof(float);
+  static constexpr std::int32_t kSpacing = (2 * 4096 + 1024 + 64) / sizeof(float);
   std::vector<float> arena_;
   float* base_;
 };
