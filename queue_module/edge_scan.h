@@ -6,7 +6,7 @@
 
 namespace vornel {
 
-// Rising edges of "Next" looked for 16 samples at a time with SSE2 integer operations on the
+// Rising edges of "Next" looked for 32 samples at a time with SSE2 integer operations on the
 // samples' bit patterns, so the answers are those of isZero and isPositive in every
 // floating-point mode. No pointer needs any alignment.
 //
@@ -15,7 +15,7 @@ namespace vornel {
 // in one pass; the few candidates are then checked for being positive one by one.
 namespace edge_scan {
 
-inline constexpr std::int32_t kGroup = 16;
+inline constexpr std::int32_t kGroup = 32;
 
 inline __m128i doubled(const float* p) {
   const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -25,18 +25,23 @@ inline __m128i doubled(const float* p) {
 // Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 15. Reads next[0] .. next[15].
 // Doubling drops the sign bit, so the zeros are the lanes that become 0; the saturating packs
 // down to one byte per sample keep 0 as 0 and every other value away from 0.
-inline std::uint32_t zeroSamples(const float* next) {
+inline std::uint32_t zeroSamples16(const float* next) {
   const __m128i low = _mm_packs_epi32(doubled(next), doubled(next + 4));
   const __m128i high = _mm_packs_epi32(doubled(next + 8), doubled(next + 12));
   const __m128i bytes = _mm_packs_epi16(low, high);
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
 }
 
+// Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 31. Reads next[0] .. next[31].
+inline std::uint32_t zeroSamples(const float* next) {
+  return zeroSamples16(next) | (zeroSamples16(next + 16) << 16);
+}
+
 // The candidates of a group given its zeros: bit k is set when next[k] is not zero and the
 // sample before it is (for k = 0 the sample before the group, told by `previousIsZero`).
 inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, bool previousIsZero) {
   const std::uint32_t zeroBefore = (zeros << 1) | (previousIsZero ? 1u : 0u);
-  return ~zeros & zeroBefore & 0xFFFFu;
+  return ~zeros & zeroBefore;
 }
 
 inline bool lastIsZero(std::uint32_t zeros) { return (zeros >> (kGroup - 1)) != 0; }

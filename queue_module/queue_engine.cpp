@@ -62,6 +62,22 @@ void fillGroup(float* output, __m128i held) {
   block = ring;
 }
 
+// A group of kGroup samples with exactly one rising-edge candidate, at `edge`: the common case
+// of a clock slower than a group. Writes the group's "Output" like runEdgeGroup (with the same
+// overrun) and answers the front after the group.
+__m128i runOneCandidate(const float* next, const float* input, float* output, std::int32_t edge,
+                        __m128i held, Ring& ring) {
+  if (!isPositive(loadSample(next, edge))) {
+    fillGroup(output, held);
+    return held;
+  }
+  fillOverrunning(output, 0, edge, held);
+  ring.push(loadSample(input, edge));
+  const __m128i front = splat(ring.front);
+  fillOverrunning(output, edge, kGroup, front);
+  return front;
+}
+
 // The rule one sample at a time, for the samples after the last group.
 void runSamples(const float* next, const float* input, float* output, std::int32_t from,
                 std::int32_t to, SampleBits previous, Ring& ring) {
@@ -73,22 +89,29 @@ void runSamples(const float* next, const float* input, float* output, std::int32
   }
 }
 
-// Groups stop three samples before the end so that their overrun stays inside the block.
+// A group with candidates overruns by up to three samples, so the last one runs with the tail
+// unless three more samples follow it in the block.
 void runBlock(const float* next, const float* input, float* output, std::int32_t count,
               SampleBits lastNext, Ring& ring) {
   bool previousIsZero = isZero(lastNext);
   __m128i held = splat(ring.front);
   std::int32_t i = 0;
-  for (; count - i >= kGroup + 3; i += kGroup) {
+  for (; count - i >= kGroup; i += kGroup) {
     const std::uint32_t zeros = edge_scan::zeroSamples(next + i);
     const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, previousIsZero);
-    previousIsZero = edge_scan::lastIsZero(zeros);
     if (candidates == 0) {
       fillGroup(output + i, held);
     } else {
-      runEdgeGroup(next + i, input + i, output + i, candidates, ring);
-      held = splat(ring.front);
+      if (count - i < kGroup + 3) break;
+      if ((candidates & (candidates - 1)) == 0) {
+        held = runOneCandidate(next + i, input + i, output + i, std::countr_zero(candidates), held,
+                               ring);
+      } else {
+        runEdgeGroup(next + i, input + i, output + i, candidates, ring);
+        held = splat(ring.front);
+      }
     }
+    previousIsZero = edge_scan::lastIsZero(zeros);
   }
   runSamples(next, input, output, i, count, i == 0 ? lastNext : loadSample(next, i - 1), ring);
 }
