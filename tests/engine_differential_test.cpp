@@ -156,6 +156,23 @@ std::int32_t firstDifference(const std::vector<SampleBits>& a, const std::vector
   return -1;
 }
 
+// Runs one block through the engine and the rule and compares the whole buffer (the block and
+// the samples around it) and the queue state.
+void runBlockOnBoth(Pair& pair, std::vector<SampleBits>& next, std::vector<SampleBits>& input,
+                    std::vector<SampleBits>& output, std::int32_t offset, std::int32_t count) {
+  std::vector<SampleBits> expected = output;
+  pair.queue.inputBuffer = asFloats(input);
+  pair.queue.nextBuffer = asFloats(next);
+  pair.queue.outputBuffer = asFloats(output);
+  QueueModule::processPlain(&pair.queue, offset, count);
+  pair.rule.run(next, input, expected, offset, count);
+
+  const std::int32_t differs = firstDifference(output, expected);
+  ASSERT_EQ(differs, -1) << std::hex << "output 0x" << output[differs] << ", rule 0x"
+                         << expected[differs];
+  pair.expectSameState();
+}
+
 void runTrial(Generator& g, bool flushDenormals) {
   FlushDenormalsScope mode(flushDenormals);
   Pair pair(g, g.queueLength());
@@ -165,23 +182,11 @@ void runTrial(Generator& g, bool flushDenormals) {
     g.fillNext(next);
     for (auto& s : input) s = g.anyBits();
     for (auto& s : output) s = g.anyBits();
-    std::vector<SampleBits> expected = output;
     const std::int32_t offset = g.uniform(0, 40);
     const std::int32_t count = g.blockCount(kBufferSize - offset - 40);
     SCOPED_TRACE(testing::Message() << "block " << block << " offset " << offset << " count "
                                     << count << " length " << pair.queue.length);
-
-    pair.queue.inputBuffer = asFloats(input);
-    pair.queue.nextBuffer = asFloats(next);
-    pair.queue.outputBuffer = asFloats(output);
-    QueueModule::processPlain(&pair.queue, offset, count);
-    pair.rule.run(next, input, expected, offset, count);
-
-    // The whole buffer: the block and the samples around it.
-    const std::int32_t differs = firstDifference(output, expected);
-    ASSERT_EQ(differs, -1) << std::hex << "output 0x" << output[differs] << ", rule 0x"
-                           << expected[differs];
-    pair.expectSameState();
+    runBlockOnBoth(pair, next, input, output, offset, count);
     if (testing::Test::HasFailure()) return;
   }
 }
@@ -192,6 +197,36 @@ TEST(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
     SCOPED_TRACE(testing::Message() << "seed " << kSeed << " trial " << trial);
     runTrial(g, trial % 2 == 1);
     if (HasFailure()) return;
+  }
+}
+
+// The engine works on groups of samples whose writes may reach a few samples past an edge; the
+// last edges of a block, with the block ending just after them, are where such writes could
+// leave the block. One or two edges (at `last` and two samples before), for every position in
+// the last few samples of blocks around multiples of the group sizes.
+TEST(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
+  Generator g(kSeed + 1);
+  constexpr std::int32_t kOffset = 5;
+  for (const std::int32_t count : {1, 3, 15, 16, 19, 31, 32, 33, 34, 35, 36, 63, 64, 66, 67, 99}) {
+    for (std::int32_t last = std::max(0, count - 8); last < count; ++last) {
+      for (const bool twoEdges : {false, true}) {
+        for (const std::int32_t length : {1, 2, 5}) {
+          SCOPED_TRACE(testing::Message()
+                       << "count " << count << " last edge " << last
+                       << (twoEdges ? " and the one before" : "") << " length " << length);
+          Pair pair(g, length);
+          pair.queue.lastNext = pair.rule.lastNext = 0;
+          std::vector<SampleBits> next(kOffset + count + 8, 0), input(next.size()),
+              output(next.size());
+          for (auto& s : input) s = g.anyBits();
+          for (auto& s : output) s = g.anyBits();
+          next[kOffset + last] = 0x3F800000u;
+          if (twoEdges && last >= 2) next[kOffset + last - 2] = 0x3F800000u;
+          runBlockOnBoth(pair, next, input, output, kOffset, count);
+          if (HasFailure()) return;
+        }
+      }
+    }
   }
 }
 
