@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "queue_module/edge_compaction.h"
 #include "queue_module/queue_module.h"
 #include "tests/fp_mode.h"
 
@@ -120,6 +121,40 @@ class Generator {
   std::mt19937 random_;
 };
 
+// The engine runs groups with many rising edges through SSSE3 shuffles when the CPU has them and
+// through its SSE2 path otherwise; every comparison here runs once on each path. The shuffles'
+// run is skipped on a CPU without them.
+enum class EdgePath { Sse2, Shuffles };
+
+// The engine's own answer, read once, before any test has changed it.
+bool cpuHasShuffles() {
+  static const bool has = edge_compaction::compactionEnabled;
+  return has;
+}
+
+class EnginePathScope {
+ public:
+  explicit EnginePathScope(EdgePath path) {
+    const bool available = cpuHasShuffles();
+    edge_compaction::compactionEnabled = available && path == EdgePath::Shuffles;
+  }
+  ~EnginePathScope() { edge_compaction::compactionEnabled = cpuHasShuffles(); }
+  EnginePathScope(const EnginePathScope&) = delete;
+  EnginePathScope& operator=(const EnginePathScope&) = delete;
+};
+
+class EngineDifferential : public testing::TestWithParam<EdgePath> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == EdgePath::Shuffles && !cpuHasShuffles()) {
+      GTEST_SKIP() << "this CPU has no SSSE3 and POPCNT";
+    }
+  }
+
+ private:
+  EnginePathScope path_{GetParam()};
+};
+
 // A QueueModule in a valid random state and the rule's queue in the same state.
 struct Pair {
   Pair(Generator& g, std::int32_t length) : queue(nullptr, 0) {
@@ -191,7 +226,7 @@ void runTrial(Generator& g, bool flushDenormals) {
   }
 }
 
-TEST(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
+TEST_P(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
   Generator g(kSeed);
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE(testing::Message() << "seed " << kSeed << " trial " << trial);
@@ -204,7 +239,7 @@ TEST(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
 // last edges of a block, with the block ending just after them, are where such writes could
 // leave the block. One or two edges (at `last` and two samples before), for every position in
 // the last few samples of blocks around multiples of the group sizes.
-TEST(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
+TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
   Generator g(kSeed + 1);
   constexpr std::int32_t kOffset = 5;
   for (const std::int32_t count : {1, 3, 15, 16, 19, 31, 32, 33, 34, 35, 36, 63, 64, 66, 67, 99}) {
@@ -229,6 +264,44 @@ TEST(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
     }
   }
 }
+
+// Blocks where about every other sample is an edge, the case the shuffles are for: "Next" zero
+// or positive at random (edges at a quarter of the samples, many groups of four with every
+// pattern of edges), or exactly alternating, at the lengths around the ring's wrap and the
+// chunk sizes, over odd block sizes and offsets so that chunks and the tail split anywhere.
+TEST_P(EngineDifferential, DenseEdgesMatchTheRule) {
+  Generator g(kSeed + 2);
+  for (const std::int32_t length : {1, 2, 3, 4, 5, 17, 4096}) {
+    for (const bool alternating : {false, true}) {
+      for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(testing::Message() << "length " << length << " trial " << trial
+                                        << (alternating ? " alternating" : " random"));
+        Pair pair(g, length);
+        std::vector<SampleBits> next(kBufferSize), input(kBufferSize), output(kBufferSize);
+        for (int block = 0; block < 4; ++block) {
+          const SampleBits phase = static_cast<SampleBits>(g.uniform(0, 1));
+          for (std::size_t i = 0; i < next.size(); ++i) {
+            const bool positive = alternating ? (i + phase) % 2 == 1 : g.uniform(0, 1) == 1;
+            next[i] = positive ? g.positive() : g.zero();
+          }
+          for (auto& s : input) s = g.anyBits();
+          for (auto& s : output) s = g.anyBits();
+          const std::int32_t offset = g.uniform(0, 7);
+          const std::int32_t count = 2 * g.uniform(0, (kBufferSize - offset - 8) / 2) + 1;
+          SCOPED_TRACE(testing::Message()
+                       << "block " << block << " offset " << offset << " count " << count);
+          runBlockOnBoth(pair, next, input, output, offset, count);
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EngineDifferential, testing::Values(EdgePath::Sse2, EdgePath::Shuffles),
+                         [](const testing::TestParamInfo<EdgePath>& info) {
+                           return info.param == EdgePath::Sse2 ? "Sse2" : "Shuffles";
+                         });
 
 }  // namespace
 }  // namespace vornel
