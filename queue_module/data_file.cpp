@@ -31,43 +31,36 @@ class Tokens {
   const char* at_;
 };
 
-// A growing text in malloc'd storage. Every append first makes room for `kRoomPerAppend`
-// bytes; once an allocation fails the builder stays failed and appends nothing more.
+// A growing text in malloc'd storage. Every append first asks for room for `kRoomPerAppend`
+// bytes; an answer of null means memory ran out.
 class TextBuilder {
  public:
   static constexpr std::size_t kRoomPerAppend = kMaxSlotTextLength + 2;
   ~TextBuilder() { std::free(bytes_); }
 
-  // Room for at least kRoomPerAppend bytes at the end; null once failed.
+  // Room for at least kRoomPerAppend bytes at the end, or null.
   char* room() {
-    if (failed_) return nullptr;
     if (capacity_ - size_ < kRoomPerAppend && !grow()) return nullptr;
     return bytes_ + size_;
   }
   void commit(char* end) { size_ = static_cast<std::size_t>(end - bytes_); }
-  bool failed() const { return failed_; }
   char* bytes() { return bytes_; }
   std::size_t size() const { return size_; }
 
  private:
   bool grow() {
     const std::size_t wanted = capacity_ < 4096 ? 4096 : capacity_;
-    if (wanted > SIZE_MAX - capacity_) return fail();
+    if (wanted > SIZE_MAX - capacity_) return false;
     void* bigger = std::realloc(bytes_, capacity_ + wanted);
-    if (bigger == nullptr) return fail();
+    if (bigger == nullptr) return false;
     bytes_ = static_cast<char*>(bigger);
     capacity_ += wanted;
     return true;
-  }
-  bool fail() {
-    failed_ = true;
-    return false;
   }
 
   char* bytes_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
-  bool failed_ = false;
 };
 
 char* appendSeparator(char* out) {
@@ -96,15 +89,16 @@ void QueueModule::resolveAndLoad() noexcept {
 void QueueModule::saveDataFile() noexcept {
   if (slots == nullptr) return;
   TextBuilder text;
-  if (char* out = text.room()) text.commit(appendSeparator(writeInt32(out, writePos)));
+  char* out = text.room();
+  if (out == nullptr) return;
+  text.commit(appendSeparator(writeInt32(out, writePos)));
   for (std::int32_t i = 0; i < length; ++i) {
-    char* out = text.room();
+    out = text.room();
     if (out == nullptr) return;
     out = writeSlotText(out, slots[i]);
     const bool endsLine = i % 10 == 9 || i == length - 1;
     text.commit(endsLine ? appendLineEnd(out) : appendSeparator(out));
   }
-  if (text.failed()) return;
   replaceFile(resolvedPath, text.bytes(), text.size());
 }
 

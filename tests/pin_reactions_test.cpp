@@ -57,20 +57,19 @@ TEST(QueueLength, OutputDelaysEachValueByLengthMinusOnePushes) {
 }
 
 TEST(QueueLength, AnImpossibleLengthLeavesTheQueueAsItWas) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process may get 8 GiB of address space";
   ScratchDirectory dir;
   Patch patch(dir.path());
   patch.host.setChoice(Patch::kUseFile, 0);
   patch.host.setFloat(Patch::kQueueLength, 3.0f);
   patch.push({1, 2});
   const float before = patch.output();
-  // 2^31 - 128 slots: 8 GiB, more than any 32-bit host can give and more than 64-bit test
-  // machines commit; the module must refuse it quietly.
-  if (sizeof(void*) == 4) {
-    patch.host.setFloat(Patch::kQueueLength, 2147483520.0f);
-    EXPECT_EQ(patch.output(), before);
-    EXPECT_EQ(patch.push({3, 4, 5}), (std::vector<float>{1, 2, 3}))
-        << "same length, same slots, same positions";
-  }
+  // 2^31 - 128 slots: 8 GiB, more than any 32-bit host can give; the module must refuse it
+  // quietly.
+  patch.host.setFloat(Patch::kQueueLength, 2147483520.0f);
+  EXPECT_EQ(patch.output(), before);
+  EXPECT_EQ(patch.push({3, 4, 5}), (std::vector<float>{1, 2, 3}))
+      << "same length, same slots, same positions";
 }
 
 TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
