@@ -60,20 +60,14 @@ std::int32_t ModuleHost::findPin(const std::string& name) const {
 
 std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
   if (pin < 0 || static_cast<std::size_t>(pin) >= pins_.size()) return -1;
-  auto inTable = [](const vornel::PinDescription& d) {
-    return (d.flags & vornel::kPinFlagNotInTable) == 0 ||
-           (d.flags & vornel::kPinFlagTableAnyway) != 0;
-  };
-  if (!inTable(pins_[pin])) return -1;
-  return static_cast<std::int32_t>(std::count_if(pins_.begin(), pins_.begin() + pin, inTable));
+  if (!vornel::entersPinTable(pins_[pin])) return -1;
+  return static_cast<std::int32_t>(
+      std::count_if(pins_.begin(), pins_.begin() + pin, vornel::entersPinTable));
 }
 
 std::int32_t ModuleHost::tableEntryCount() const {
-  std::int32_t count = 0;
-  for (std::size_t i = 0; i < pins_.size(); ++i) {
-    if (tableIndexOf(static_cast<std::int32_t>(i)) >= 0) ++count;
-  }
-  return count;
+  return static_cast<std::int32_t>(
+      std::count_if(pins_.begin(), pins_.end(), vornel::entersPinTable));
 }
 
 void ModuleHost::connect() {

@@ -40,6 +40,12 @@ struct PinDescription {
   std::int32_t reserved;
 };
 
+// Whether the pin table gives a description an entry: bit 10 leaves it out unless bit 15 is set
+// too. Hosts use the same rule to find a pin's table index.
+inline bool entersPinTable(const PinDescription& d) {
+  return (d.flags & kPinFlagNotInTable) == 0 || (d.flags & kPinFlagTableAnyway) != 0;
+}
+
 static_assert(offsetof(PinDescription, variable) == 0);
 static_assert(offsetof(PinDescription, direction) == sizeof(void*));
 static_assert(offsetof(PinDescription, dataType) == sizeof(void*) + 4);

@@ -6,12 +6,8 @@ namespace vornel {
 
 namespace {
 
-bool entersTable(const PinDescription& d) {
-  return (d.flags & kPinFlagNotInTable) == 0 || (d.flags & kPinFlagTableAnyway) != 0;
-}
-
 bool repeatsForRemainingPins(const PinDescription& d) {
-  return entersTable(d) && (d.flags & kPinFlagRepeatsLast) != 0;
+  return entersPinTable(d) && (d.flags & kPinFlagRepeatsLast) != 0;
 }
 
 void clearDescription(PinDescription& d) { std::memset(&d, 0, sizeof d); }
@@ -32,7 +28,7 @@ void ModuleBase::buildPinTable() noexcept {
   std::int32_t i = 0;
   if (getPinProperties(0, &description)) {
     while (i < count) {
-      if (entersTable(description)) {
+      if (entersPinTable(description)) {
         initPin((*pinTable)[i], description.variable, i, description.dataType);
         ++i;
       }
