@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "queue_module/edge_compaction.h"
+#include "queue_module/dense_chunk.h"
 #include "queue_module/queue_module.h"
 #include "tests/fp_mode.h"
 
@@ -121,24 +121,24 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs groups with many rising edges through SSSE3 shuffles when the CPU has them and
-// through its SSE2 path otherwise; every comparison here runs once on each path. The shuffles'
-// run is skipped on a CPU without them.
-enum class EdgePath { Sse2, Shuffles };
+// The engine runs groups with many rising edges as dense chunks through AVX2 permutes when the
+// CPU has them and through its SSE2 path otherwise; every comparison here runs once on each path.
+// The dense chunks' run is skipped on a CPU without AVX2.
+enum class EdgePath { Sse2, DenseChunks };
 
 // The engine's own answer, read once, before any test has changed it.
-bool cpuHasShuffles() {
-  static const bool has = edge_compaction::compactionEnabled;
+bool cpuHasDenseChunks() {
+  static const bool has = dense_chunk::denseChunksEnabled;
   return has;
 }
 
 class EnginePathScope {
  public:
   explicit EnginePathScope(EdgePath path) {
-    const bool available = cpuHasShuffles();
-    edge_compaction::compactionEnabled = available && path == EdgePath::Shuffles;
+    const bool available = cpuHasDenseChunks();
+    dense_chunk::denseChunksEnabled = available && path == EdgePath::DenseChunks;
   }
-  ~EnginePathScope() { edge_compaction::compactionEnabled = cpuHasShuffles(); }
+  ~EnginePathScope() { dense_chunk::denseChunksEnabled = cpuHasDenseChunks(); }
   EnginePathScope(const EnginePathScope&) = delete;
   EnginePathScope& operator=(const EnginePathScope&) = delete;
 };
@@ -146,8 +146,8 @@ class EnginePathScope {
 class EngineDifferential : public testing::TestWithParam<EdgePath> {
  protected:
   void SetUp() override {
-    if (GetParam() == EdgePath::Shuffles && !cpuHasShuffles()) {
-      GTEST_SKIP() << "this CPU has no SSSE3 and POPCNT";
+    if (GetParam() == EdgePath::DenseChunks && !cpuHasDenseChunks()) {
+      GTEST_SKIP() << "this CPU or operating system has no AVX2";
     }
   }
 
@@ -265,7 +265,7 @@ TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
   }
 }
 
-// Blocks where about every other sample is an edge, the case the shuffles are for: "Next" zero
+// Blocks where about every other sample is an edge, the case dense chunks are for: "Next" zero
 // or positive at random (edges at a quarter of the samples, many groups of four with every
 // pattern of edges), or exactly alternating, at the lengths around the ring's wrap and the
 // chunk sizes, over odd block sizes and offsets so that chunks and the tail split anywhere.
@@ -298,9 +298,10 @@ TEST_P(EngineDifferential, DenseEdgesMatchTheRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EngineDifferential, testing::Values(EdgePath::Sse2, EdgePath::Shuffles),
+INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
+                         testing::Values(EdgePath::Sse2, EdgePath::DenseChunks),
                          [](const testing::TestParamInfo<EdgePath>& info) {
-                           return info.param == EdgePath::Sse2 ? "Sse2" : "Shuffles";
+                           return info.param == EdgePath::Sse2 ? "Sse2" : "DenseChunks";
                          });
 
 }  // namespace
