@@ -1,6 +1,5 @@
 #include "queue_module/dense_chunk.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -83,45 +82,14 @@ VORNEL_AVX2 std::uint32_t risingEdges8(__m256i samples, __m256i before) {
 
 // The samples before next[0 .. 7]: a zero or a one in lane 0 as `previousIsZero` says, then
 // next[0 .. 6]. Nothing before next[0] is read.
-VORNEL_AVX2 __m256i firstBefore(__m256i samples, bool previousIsZero) {
+VORNEL_AVX2 __m256i firstBefore(const float* next, bool previousIsZero) {
   const __m256i moved =
-      _mm256_permutevar8x32_epi32(samples, _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
+      _mm256_permutevar8x32_epi32(load8(next), _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6));
   return _mm256_blend_epi32(moved, _mm256_set1_epi32(previousIsZero ? 0 : 1), 1);
 }
 
 VORNEL_AVX2 std::int32_t pushesIn(std::uint32_t edges) {
   return static_cast<std::int32_t>(_mm_popcnt_u32(edges));
-}
-
-// Records the edges of block b of next[0 ..], given the samples before it, and answers them.
-VORNEL_AVX2 std::uint32_t scanBlock(const float* next, std::int32_t b, __m256i before,
-                                    ChunkEdges& chunk) {
-  const std::uint32_t edges = risingEdges8(load8(next + b * kBlockSamples), before);
-  chunk.edges[b] = static_cast<std::uint8_t>(edges);
-  chunk.pushes += pushesIn(edges);
-  return edges;
-}
-
-VORNEL_AVX2 std::uint32_t scanBlock(const float* next, std::int32_t b, ChunkEdges& chunk) {
-  return scanBlock(next, b, load8(next + b * kBlockSamples - 1), chunk);
-}
-
-// The edges of whole groups from next[0] on, as many as `left` holds up to kMostGroups, through
-// the first group with none.
-VORNEL_AVX2 void scanChunk(const float* next, std::int32_t left, bool previousIsZero,
-                           ChunkEdges& chunk) {
-  static_assert(kBlocksPerGroup == 4);
-  const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
-  chunk.pushes = 0;
-  std::uint32_t any = scanBlock(next, 0, firstBefore(load8(next), previousIsZero), chunk);
-  any |= scanBlock(next, 1, chunk) | scanBlock(next, 2, chunk) | scanBlock(next, 3, chunk);
-  std::int32_t g = 1;
-  for (; any != 0 && g < groups; ++g) {
-    const std::int32_t b = g * kBlocksPerGroup;
-    any = scanBlock(next, b, chunk) | scanBlock(next, b + 1, chunk) |
-          scanBlock(next, b + 2, chunk) | scanBlock(next, b + 3, chunk);
-  }
-  chunk.blocks = g * kBlocksPerGroup;
 }
 
 VORNEL_AVX2 __m256i permute(__m256i bits, const std::uint32_t* lanes) {
@@ -131,9 +99,8 @@ VORNEL_AVX2 __m256i permute(__m256i bits, const std::uint32_t* lanes) {
 
 // Writes input[k] for every rising edge k of block b to pushed[0 ..], in order, and up to seven
 // more values past them; answers the end of the written values.
-VORNEL_AVX2 SampleBits* compactBlock(const float* input, const ChunkEdges& chunk, std::int32_t b,
+VORNEL_AVX2 SampleBits* compactBlock(const float* input, std::int32_t b, std::uint32_t edges,
                                      SampleBits* pushed) {
-  const std::uint32_t edges = chunk.edges[b];
   store8(pushed, permute(load8(input + b * kBlockSamples), kRows.row[edges].compact));
   return pushed + pushesIn(edges);
 }
@@ -141,32 +108,83 @@ VORNEL_AVX2 SampleBits* compactBlock(const float* input, const ChunkEdges& chunk
 // Writes output[k] = fronts[number of rising edges of block b at or before k] for every sample k
 // of block b, and answers the front after the block. Reads from seven values before the answer
 // on; those must be readable.
-VORNEL_AVX2 const SampleBits* spreadBlock(const SampleBits* fronts, const ChunkEdges& chunk,
-                                          std::int32_t b, float* output) {
-  const std::uint32_t edges = chunk.edges[b];
+VORNEL_AVX2 const SampleBits* spreadBlock(const SampleBits* fronts, std::int32_t b,
+                                          std::uint32_t edges, float* output) {
   fronts += pushesIn(edges);
   store8(output + b * kBlockSamples, permute(load8(fronts - 7), kRows.row[edges].spread));
   return fronts;
 }
 
-// The pushes of the whole chunk, to pushed[0 ..], with up to seven more values past them.
-VORNEL_AVX2 void compact(const float* input, const ChunkEdges& chunk, SampleBits* pushed) {
-  for (std::int32_t b = 0; b < chunk.blocks; b += kBlocksPerGroup) {
-    pushed = compactBlock(input, chunk, b, pushed);
-    pushed = compactBlock(input, chunk, b + 1, pushed);
-    pushed = compactBlock(input, chunk, b + 2, pushed);
-    pushed = compactBlock(input, chunk, b + 3, pushed);
-  }
+// Records the edges of block b of next[0 ..], given the samples before it, gives them to `visit`
+// and answers them.
+template <typename Visit>
+VORNEL_AVX2 std::uint32_t scanBlock(const float* next, std::int32_t b, __m256i before,
+                                    ChunkEdges& chunk, Visit& visit) {
+  const std::uint32_t edges = risingEdges8(load8(next + b * kBlockSamples), before);
+  chunk.edges[b] = static_cast<std::uint8_t>(edges);
+  chunk.pushes += pushesIn(edges);
+  visit(b, edges);
+  return edges;
 }
 
-// The whole chunk's "Output" from the row of fronts, which must have seven readable values
-// before it.
-VORNEL_AVX2 void spread(const SampleBits* fronts, const ChunkEdges& chunk, float* output) {
+// The same for a block after the first, whose samples before it are read from next.
+template <typename Visit>
+VORNEL_AVX2 std::uint32_t scanBlock(const float* next, std::int32_t b, ChunkEdges& chunk,
+                                    Visit& visit) {
+  return scanBlock(next, b, load8(next + b * kBlockSamples - 1), chunk, visit);
+}
+
+// Scans `groups` whole groups from next[0] on, or fewer, through the first group with no edge,
+// and gives each block to `visit` as soon as its edges are known.
+template <typename Visit>
+VORNEL_AVX2 void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
+                           ChunkEdges& chunk, Visit& visit) {
+  static_assert(kBlocksPerGroup == 4);
+  chunk.pushes = 0;
+  std::uint32_t any = scanBlock(next, 0, firstBefore(next, previousIsZero), chunk, visit);
+  any |= scanBlock(next, 1, chunk, visit);
+  any |= scanBlock(next, 2, chunk, visit);
+  any |= scanBlock(next, 3, chunk, visit);
+  std::int32_t g = 1;
+  for (; any != 0 && g < groups; ++g) {
+    const std::int32_t b = g * kBlocksPerGroup;
+    any = scanBlock(next, b, chunk, visit);
+    any |= scanBlock(next, b + 1, chunk, visit);
+    any |= scanBlock(next, b + 2, chunk, visit);
+    any |= scanBlock(next, b + 3, chunk, visit);
+  }
+  chunk.blocks = g * kBlocksPerGroup;
+}
+
+// Packs the pushes of each block it is given to pushed[0 ..], in order, with up to seven more
+// values written past them.
+struct CompactInto {
+  const float* input;
+  SampleBits* pushed;
+
+  VORNEL_AVX2 void operator()(std::int32_t b, std::uint32_t edges) {
+    pushed = compactBlock(input, b, edges, pushed);
+  }
+};
+
+// Spreads the fronts from `fronts` on over "Output" for each block it is given.
+struct SpreadFrom {
+  const SampleBits* fronts;
+  float* output;
+
+  VORNEL_AVX2 void operator()(std::int32_t b, std::uint32_t edges) {
+    fronts = spreadBlock(fronts, b, edges, output);
+  }
+};
+
+// Gives every block of a scanned chunk to `visit`.
+template <typename Visit>
+VORNEL_AVX2 void visitChunk(const ChunkEdges& chunk, Visit& visit) {
   for (std::int32_t b = 0; b < chunk.blocks; b += kBlocksPerGroup) {
-    fronts = spreadBlock(fronts, chunk, b, output);
-    fronts = spreadBlock(fronts, chunk, b + 1, output);
-    fronts = spreadBlock(fronts, chunk, b + 2, output);
-    fronts = spreadBlock(fronts, chunk, b + 3, output);
+    visit(b, chunk.edges[b]);
+    visit(b + 1, chunk.edges[b + 1]);
+    visit(b + 2, chunk.edges[b + 2]);
+    visit(b + 3, chunk.edges[b + 3]);
   }
 }
 
@@ -220,24 +238,32 @@ std::int32_t advance(std::int32_t position, std::int32_t pushes, std::int32_t le
 // after push n is slot (w + n) mod L as it is then: the old slot while n < L, X[n - L + 1] from
 // then on. So the fronts form one row: the front before the chunk, min(m, L - 1) old slots in
 // ring order from w + 1, then X[1 ..]. Of the pushed values only the last min(m, L) remain in the
-// ring. The row is written in one pass over the chunk and read in a second, so that its loads do
-// not wait on stores still in flight.
-VORNEL_AVX2 void runThroughRow(const float* input, float* output, const ChunkEdges& chunk,
-                               Ring& ring) {
-  // Seven readable values before the front before the chunk, the old slots, then the pushed
-  // values with seven written past them.
-  alignas(32) SampleBits row[8 + 2 * kMostPushes + 8];
-  store8(row, _mm256_setzero_si256());
-  SampleBits* const fronts = row + 7;
+// ring.
+//
+// The pushed values are packed to a fixed place in the row while the chunk is scanned, and the
+// front and the old slots go just before them once the scan has counted the pushes. The spread
+// then reads the row in a second pass, so that its loads do not wait on stores still in flight.
+VORNEL_AVX2 std::int32_t runThroughRow(const float* next, const float* input, float* output,
+                                       std::int32_t groups, bool previousIsZero, Ring& ring) {
+  // Room for the front before the chunk, the old slots and eight readable values before them,
+  // then the pushed values with seven written past them.
+  constexpr std::int32_t kPushedAt = 8 + 1 + kMostPushes + 7;
+  alignas(32) SampleBits row[kPushedAt + kMostPushes + 8];
+  SampleBits* const pushed = row + kPushedAt;
+  ChunkEdges chunk;
+  CompactInto compact{input, pushed};
+  scanChunk(next, groups, previousIsZero, chunk, compact);
+
   const std::int32_t pushes = chunk.pushes;
   const std::int32_t length = ring.length();
   const std::int32_t write = ring.writeIndex();
   const std::int32_t oldSlots = std::min(pushes, length - 1);
+  SampleBits* const fronts = pushed - oldSlots - 1;
+  store8(fronts - 8, _mm256_setzero_si256());
   fronts[0] = ring.front;
   copyFromRing(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
-  SampleBits* const pushed = fronts + 1 + oldSlots;
-  compact(input, chunk, pushed);
-  spread(fronts, chunk, output);
+  SpreadFrom spread{fronts, output};
+  visitChunk(chunk, spread);
 
   const std::int32_t kept = std::min(pushes, length);
   const std::int32_t newWrite = advance(write, pushes, length);
@@ -245,56 +271,45 @@ VORNEL_AVX2 void runThroughRow(const float* input, float* output, const ChunkEdg
   copyToRing(ring, firstKept, pushed + pushes - kept, kept);
   ring.write = ring.first + newWrite;
   ring.front = fronts[pushes];
+  return chunk.blocks * kBlockSamples;
 }
 
 // When every front of the chunk is an old slot, in order and without wrapping (the ring is
-// longer than the pushes by enough), the ring itself is the row: the spread reads the slots in
-// place and the pushed values are then packed straight into them. Needs seven slots before the
-// write position for the spread's first loads and eight after the last push, which are kept
-// across the packing's overrun. The front must be the write position's slot, as it is after any
-// push.
-bool ringIsTheRow(const ChunkEdges& chunk, const Ring& ring) {
+// longer than the most pushes the chunk can hold by enough), the ring itself is the row: the
+// spread reads the slots in place while the chunk is scanned, and the pushed values are then
+// packed straight into them. Needs seven slots before the write position for the spread's first
+// loads and eight after the last push, which are kept across the packing's overrun. The front
+// must be the write position's slot, as it is after any push.
+bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
   const std::int32_t write = ring.writeIndex();
-  return write >= 7 && ring.length() - write - chunk.pushes >= 8 && ring.first[write] == ring.front;
+  return write >= 7 && ring.length() - write - mostPushes >= 8 && ring.first[write] == ring.front;
 }
 
-VORNEL_AVX2 void runInRing(const float* input, float* output, const ChunkEdges& chunk, Ring& ring) {
-  SampleBits* const fronts = ring.write;
-  spread(fronts, chunk, output);
-  SampleBits* const after = fronts + chunk.pushes;
+VORNEL_AVX2 std::int32_t runInRing(const float* next, const float* input, float* output,
+                                   std::int32_t groups, bool previousIsZero, Ring& ring) {
+  ChunkEdges chunk;
+  SpreadFrom spread{ring.write, output};
+  scanChunk(next, groups, previousIsZero, chunk, spread);
+
+  SampleBits* const after = ring.write + chunk.pushes;
   const __m256i kept = load8(after);
-  compact(input, chunk, fronts);
+  CompactInto compact{input, ring.write};
+  visitChunk(chunk, compact);
   store8(after, kept);
   ring.write = after;
   ring.front = *after;
-}
-
-// AVX2 needs the CPU's support and the operating system's: XGETBV must report that it saves the
-// SSE and AVX register state.
-bool cpuHasDenseChunks() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  if ((ecx & bit_POPCNT) == 0 || (ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
-  std::uint32_t xcr0Low = 0, xcr0High = 0;
-  asm("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-  if ((xcr0Low & 6u) != 6u) return false;
-  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
+  return chunk.blocks * kBlockSamples;
 }
 
 }  // namespace
 
-bool denseChunksEnabled = cpuHasDenseChunks();
-
 VORNEL_AVX2 std::int32_t runDenseChunk(const float* next, const float* input, float* output,
                                        std::int32_t left, bool previousIsZero, Ring& ring) {
-  ChunkEdges chunk;
-  scanChunk(next, left, previousIsZero, chunk);
-  if (ringIsTheRow(chunk, ring)) {
-    runInRing(input, output, chunk, ring);
-  } else {
-    runThroughRow(input, output, chunk, ring);
+  const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
+  if (ringIsTheRow(groups * kGroupSamples / 2, ring)) {
+    return runInRing(next, input, output, groups, previousIsZero, ring);
   }
-  return chunk.blocks * kBlockSamples;
+  return runThroughRow(next, input, output, groups, previousIsZero, ring);
 }
 
 }  // namespace vornel::dense_chunk

@@ -37,45 +37,15 @@ inline std::uint32_t zeroSamples(const float* next) {
   return zeroSamples16(next) | (zeroSamples16(next + 16) << 16);
 }
 
-// All ones in the lanes that are not positive. n + 0x7FFFFFFF is n - 1 with the sign bit flipped,
-// so the signed compare is the unsigned test n - 1 >= 0x7F800000, the opposite of isPositive.
-inline __m128i nonPositiveLanes(const float* p) {
-  const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i shifted = _mm_add_epi32(bits, _mm_set1_epi32(0x7FFFFFFF));
-  return _mm_cmpgt_epi32(shifted, _mm_set1_epi32(static_cast<int>(0xFF7FFFFFu)));
-}
-
-// Bit k is set when next[k] is not positive, for k in 0 .. 15. Reads next[0] .. next[15].
-inline std::uint32_t nonPositiveSamples16(const float* next) {
-  const __m128i low = _mm_packs_epi32(nonPositiveLanes(next), nonPositiveLanes(next + 4));
-  const __m128i high = _mm_packs_epi32(nonPositiveLanes(next + 8), nonPositiveLanes(next + 12));
-  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
-}
-
-// Bit k is set when next[k] is not positive, for k in 0 .. 31. Reads next[0] .. next[31].
-inline std::uint32_t nonPositiveSamples(const float* next) {
-  return nonPositiveSamples16(next) | (nonPositiveSamples16(next + 16) << 16);
-}
-
 // The candidates of a group given its zeros: bit k is set when next[k] is not zero and the
-// sample before it is (for k = 0 the sample before the group, told by `previousIsZero`).
-inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, bool previousIsZero) {
-  const std::uint32_t zeroBefore = (zeros << 1) | (previousIsZero ? 1u : 0u);
-  return ~zeros & zeroBefore;
+// sample before it is. For k = 0 that is the sample before the group, told by `zeroBefore`: 1 when
+// it is zero, else 0.
+inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, std::uint32_t zeroBefore) {
+  return ~zeros & ((zeros << 1) | zeroBefore);
 }
 
-inline bool lastIsZero(std::uint32_t zeros) { return (zeros >> (kGroup - 1)) != 0; }
-
-// The rising edges of a group: bit k is set when next[k] is positive and the sample before it is
-// zero (for k = 0 the sample before the group, told by `previousIsZero`, which is then set for
-// the group after). Reads next[0] .. next[31]. A zero is not positive, so no candidate test is
-// needed beside the two masks.
-inline std::uint32_t risingEdges(const float* next, bool& previousIsZero) {
-  const std::uint32_t zeros = zeroSamples(next);
-  const std::uint32_t zeroBefore = (zeros << 1) | (previousIsZero ? 1u : 0u);
-  previousIsZero = lastIsZero(zeros);
-  return zeroBefore & ~nonPositiveSamples(next);
-}
+// 1 when the group's last sample is zero, else 0: the next group's `zeroBefore`.
+inline std::uint32_t lastZero(std::uint32_t zeros) { return zeros >> (kGroup - 1); }
 
 }  // namespace edge_scan
 }  // namespace vornel

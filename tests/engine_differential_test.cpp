@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "queue_module/dense_chunk.h"
+#include "queue_module/avx2_engine.h"
 #include "queue_module/queue_module.h"
 #include "tests/fp_mode.h"
 
@@ -121,24 +121,24 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs groups with many rising edges as dense chunks through AVX2 permutes when the
-// CPU has them and through its SSE2 path otherwise; every comparison here runs once on each path.
-// The dense chunks' run is skipped on a CPU without AVX2.
-enum class EdgePath { Sse2, DenseChunks };
+// The engine runs with AVX2 (and dense chunks of edges through AVX2 permutes) when the CPU has it
+// and with its SSE2 baseline otherwise; every comparison here runs once on each path. The AVX2
+// run is skipped on a CPU without AVX2.
+enum class EdgePath { Sse2, Avx2 };
 
 // The engine's own answer, read once, before any test has changed it.
-bool cpuHasDenseChunks() {
-  static const bool has = dense_chunk::denseChunksEnabled;
+bool cpuHasAvx2() {
+  static const bool has = avx2_engine::enabled;
   return has;
 }
 
 class EnginePathScope {
  public:
   explicit EnginePathScope(EdgePath path) {
-    const bool available = cpuHasDenseChunks();
-    dense_chunk::denseChunksEnabled = available && path == EdgePath::DenseChunks;
+    const bool available = cpuHasAvx2();
+    avx2_engine::enabled = available && path == EdgePath::Avx2;
   }
-  ~EnginePathScope() { dense_chunk::denseChunksEnabled = cpuHasDenseChunks(); }
+  ~EnginePathScope() { avx2_engine::enabled = cpuHasAvx2(); }
   EnginePathScope(const EnginePathScope&) = delete;
   EnginePathScope& operator=(const EnginePathScope&) = delete;
 };
@@ -146,7 +146,7 @@ class EnginePathScope {
 class EngineDifferential : public testing::TestWithParam<EdgePath> {
  protected:
   void SetUp() override {
-    if (GetParam() == EdgePath::DenseChunks && !cpuHasDenseChunks()) {
+    if (GetParam() == EdgePath::Avx2 && !cpuHasAvx2()) {
       GTEST_SKIP() << "this CPU or operating system has no AVX2";
     }
   }
@@ -271,7 +271,7 @@ TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
 // chunk sizes, over odd block sizes and offsets so that chunks and the tail split anywhere.
 TEST_P(EngineDifferential, DenseEdgesMatchTheRule) {
   Generator g(kSeed + 2);
-  for (const std::int32_t length : {1, 2, 3, 4, 5, 17, 4096}) {
+  for (const std::int32_t length : {1, 2, 3, 4, 5, 17, 520, 4096}) {
     for (const bool alternating : {false, true}) {
       for (int trial = 0; trial < 20; ++trial) {
         SCOPED_TRACE(testing::Message() << "length " << length << " trial " << trial
@@ -298,10 +298,36 @@ TEST_P(EngineDifferential, DenseEdgesMatchTheRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
-                         testing::Values(EdgePath::Sse2, EdgePath::DenseChunks),
+// A long enough ring serves as its own row of fronts, when the chunk's pushes and the reads
+// around them fit between the write position and the ring's end; the write positions here cross
+// both borders of that, for a whole block of 1024 samples (at most 512 pushes) and for one group
+// less, with the front at the write position as after any push and, once, not.
+TEST_P(EngineDifferential, DenseChunksAtEveryWritePositionMatchTheRule) {
+  Generator g(kSeed + 3);
+  constexpr std::int32_t kLength = 560;
+  std::vector<SampleBits> next(kBufferSize), input(kBufferSize), output(kBufferSize);
+  for (std::size_t i = 0; i < next.size(); ++i) next[i] = i % 2 == 1 ? g.positive() : g.zero();
+  for (const std::int32_t count : {1024, 992}) {
+    for (std::int32_t write = 0; write < kLength; ++write) {
+      for (const bool frontAtWrite : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "count " << count << " write position " << write
+                                        << (frontAtWrite ? "" : " front elsewhere"));
+        Pair pair(g, kLength);
+        pair.queue.writePos = pair.rule.writePos = write;
+        pair.queue.readPos = pair.rule.readPos = (write + 1) % kLength;
+        pair.queue.lastNext = pair.rule.lastNext = 0;
+        if (frontAtWrite) pair.queue.outputValue = pair.rule.outputValue = pair.rule.slots[write];
+        for (auto& s : input) s = g.anyBits();
+        runBlockOnBoth(pair, next, input, output, 0, count);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EngineDifferential, testing::Values(EdgePath::Sse2, EdgePath::Avx2),
                          [](const testing::TestParamInfo<EdgePath>& info) {
-                           return info.param == EdgePath::Sse2 ? "Sse2" : "DenseChunks";
+                           return info.param == EdgePath::Sse2 ? "Sse2" : "Avx2";
                          });
 
 }  // namespace
