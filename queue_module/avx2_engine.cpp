@@ -3,6 +3,7 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -34,12 +35,24 @@ bool enabled = cpuHasAvx2();
 
 // Everything below is compiled for AVX2. Every header that the group loop uses is included above,
 // so that their inline functions keep the baseline instruction set in every translation unit;
-// only the loop's own templates, instantiated here for Avx2Lanes, take AVX2.
+// only the loops' own templates, instantiated here for Avx2Lanes and Avx2Blocks, take AVX2.
 #pragma GCC push_options
 #pragma GCC target("avx2,popcnt")
 
+#include "queue_module/avx2_blocks.h"
 #include "queue_module/avx2_lanes.h"
+#include "queue_module/dense_chunk_loop.h"
 #include "queue_module/group_loop.h"
+
+namespace vornel::dense_chunk {
+
+std::int32_t runDenseChunk(const float* next, const float* input, float* output, std::int32_t left,
+                           bool previousIsZero, Ring& ring) {
+  if (avx512Enabled) return runDenseChunkAvx512(next, input, output, left, previousIsZero, ring);
+  return runChunk<Avx2Blocks>(next, input, output, left, previousIsZero, ring);
+}
+
+}  // namespace vornel::dense_chunk
 
 namespace vornel::avx2_engine {
 

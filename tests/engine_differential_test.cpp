@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "queue_module/avx2_engine.h"
+#include "queue_module/dense_chunk.h"
 #include "queue_module/queue_module.h"
 #include "tests/fp_mode.h"
 
@@ -121,34 +122,49 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs with AVX2 (and dense chunks of edges through AVX2 permutes) when the CPU has it
-// and with its SSE2 baseline otherwise; every comparison here runs once on each path. The AVX2
-// run is skipped on a CPU without AVX2.
-enum class EdgePath { Sse2, Avx2 };
+// The engine runs with AVX2 when the CPU has it, its dense chunks of edges with AVX-512 when the
+// CPU has that too, and everything with its SSE2 baseline otherwise; every comparison here runs
+// once on each path. A path the CPU cannot run is skipped.
+enum class EnginePath { Sse2, Avx2, Avx512 };
 
-// The engine's own answer, read once, before any test has changed it.
-bool cpuHasAvx2() {
-  static const bool has = avx2_engine::enabled;
-  return has;
+// The engine's own answers, read once, before any test has changed them.
+struct CpuPaths {
+  bool avx2 = avx2_engine::enabled;
+  bool avx512 = dense_chunk::avx512Enabled;
+};
+const CpuPaths& cpuPaths() {
+  static const CpuPaths paths;
+  return paths;
+}
+
+bool cpuRuns(EnginePath path) {
+  const CpuPaths& paths = cpuPaths();
+  switch (path) {
+    case EnginePath::Sse2: return true;
+    case EnginePath::Avx2: return paths.avx2;
+    case EnginePath::Avx512: return paths.avx512;
+  }
+  return false;
 }
 
 class EnginePathScope {
  public:
-  explicit EnginePathScope(EdgePath path) {
-    const bool available = cpuHasAvx2();
-    avx2_engine::enabled = available && path == EdgePath::Avx2;
+  explicit EnginePathScope(EnginePath path) {
+    avx2_engine::enabled = cpuRuns(path) && path != EnginePath::Sse2;
+    dense_chunk::avx512Enabled = cpuRuns(path) && path == EnginePath::Avx512;
   }
-  ~EnginePathScope() { avx2_engine::enabled = cpuHasAvx2(); }
+  ~EnginePathScope() {
+    avx2_engine::enabled = cpuPaths().avx2;
+    dense_chunk::avx512Enabled = cpuPaths().avx512;
+  }
   EnginePathScope(const EnginePathScope&) = delete;
   EnginePathScope& operator=(const EnginePathScope&) = delete;
 };
 
-class EngineDifferential : public testing::TestWithParam<EdgePath> {
+class EngineDifferential : public testing::TestWithParam<EnginePath> {
  protected:
   void SetUp() override {
-    if (GetParam() == EdgePath::Avx2 && !cpuHasAvx2()) {
-      GTEST_SKIP() << "this CPU or operating system has no AVX2";
-    }
+    if (!cpuRuns(GetParam())) GTEST_SKIP() << "this CPU or operating system cannot run the path";
   }
 
  private:
@@ -325,9 +341,15 @@ TEST_P(EngineDifferential, DenseChunksAtEveryWritePositionMatchTheRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EngineDifferential, testing::Values(EdgePath::Sse2, EdgePath::Avx2),
-                         [](const testing::TestParamInfo<EdgePath>& info) {
-                           return info.param == EdgePath::Sse2 ? "Sse2" : "Avx2";
+INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
+                         testing::Values(EnginePath::Sse2, EnginePath::Avx2, EnginePath::Avx512),
+                         [](const testing::TestParamInfo<EnginePath>& info) {
+                           switch (info.param) {
+                             case EnginePath::Sse2: return "Sse2";
+                             case EnginePath::Avx2: return "Avx2";
+                             case EnginePath::Avx512: return "Avx512";
+                           }
+                           return "";
                          });
 
 }  // namespace
