@@ -44,23 +44,18 @@ bool enabled = cpuHasAvx2();
 #include "queue_module/dense_chunk_loop.h"
 #include "queue_module/group_loop.h"
 
-namespace vornel::dense_chunk {
+namespace vornel {
 
-std::int32_t runDenseChunk(const float* next, const float* input, float* output, std::int32_t left,
-                           bool previousIsZero, Ring& ring) {
-  if (avx512Enabled) return runDenseChunkAvx512(next, input, output, left, previousIsZero, ring);
-  return runChunk<Avx2Blocks>(next, input, output, left, previousIsZero, ring);
+std::int32_t Avx2Lanes::runDenseChunk(const float* next, const float* input, float* output,
+                                      std::int32_t left, bool previousIsZero, Ring& ring) {
+  return dense_chunk::runChunk<Avx2Blocks>(next, input, output, left, previousIsZero, ring);
 }
 
-}  // namespace vornel::dense_chunk
-
-namespace vornel::avx2_engine {
-
-std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
-                       SampleBits lastNext, Ring& ring) {
+std::int32_t avx2_engine::runGroups(const float* next, const float* input, float* output,
+                                    std::int32_t count, SampleBits lastNext, Ring& ring) {
   return group_loop::runGroups<Avx2Lanes>(next, input, output, count, lastNext, ring);
 }
 
-}  // namespace vornel::avx2_engine
+}  // namespace vornel
 
 #pragma GCC pop_options

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "queue_module/edge_scan.h"
+#include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
 
 namespace vornel {
@@ -15,8 +16,10 @@ namespace vornel {
 struct Avx2Lanes {
   using Vector = __m256i;
   static constexpr std::int32_t kWidth = 8;
-  // Groups with many edges start a dense chunk.
+  // Groups with many edges start a dense chunk, which runDenseChunk runs.
   static constexpr bool kDenseChunks = true;
+  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
+                                    std::int32_t left, bool previousIsZero, Ring& ring);
 
   static Vector splat(SampleBits bits) { return _mm256_set1_epi32(static_cast<int>(bits)); }
 

@@ -214,6 +214,11 @@ std::int32_t runInRing(const float* next, const float* input, float* output, std
   return chunk.blocks * Blocks::kWidth;
 }
 
+// Runs the queue rule over next[0 ..], input[0 ..] and output[0 ..] for a chunk of whole groups:
+// as many as `left` samples hold, up to kMostGroups, ending early after a group with no rising
+// edge. `previousIsZero` tells whether the sample before next[0] is zero. Writes exactly the
+// chunk's "Output" samples, moves every sample as bits, and answers the chunk's length in samples
+// (at least one group). Needs left >= kGroupSamples.
 template <typename Blocks>
 std::int32_t runChunk(const float* next, const float* input, float* output, std::int32_t left,
                       bool previousIsZero, Ring& ring) {

@@ -11,8 +11,8 @@
 namespace vornel::group_loop {
 
 // The queue rule over a block, a group of kGroup samples at a time, with the vector operations of
-// `Lanes` (Sse2Lanes or Avx2Lanes). Every function is a template on Lanes, so that each
-// instruction set's engine has its own copies, compiled for that instruction set only.
+// `Lanes` (Sse2Lanes, Avx2Lanes or Avx512Lanes). Every function is a template on Lanes, so that
+// each instruction set's engine has its own copies, compiled for that instruction set only.
 //
 // A group's zeros are found in one pass; a group without rising-edge candidates (a sample that is
 // not zero after one that is) just holds "Output". The candidates of the others are checked for
@@ -95,15 +95,18 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
     } else if ((candidates & (candidates - 1)) == 0) {
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
                                     held, ring);
-    } else if (Lanes::kDenseChunks && dense_chunk::startsDenseChunk(candidates)) {
-      Ring chunkRing = ring;
-      i += dense_chunk::runDenseChunk(next + i, input + i, output + i, count - i, zeroBefore != 0,
-                                      chunkRing);
-      ring = chunkRing;
-      held = Lanes::splat(ring.front);
-      zeroBefore = isZero(loadSample(next, i - 1)) ? 1 : 0;
-      continue;
     } else {
+      if constexpr (Lanes::kDenseChunks) {
+        if (dense_chunk::startsDenseChunk(candidates)) {
+          Ring chunkRing = ring;
+          i += Lanes::runDenseChunk(next + i, input + i, output + i, count - i, zeroBefore != 0,
+                                    chunkRing);
+          ring = chunkRing;
+          held = Lanes::splat(ring.front);
+          zeroBefore = isZero(loadSample(next, i - 1)) ? 1 : 0;
+          continue;
+        }
+      }
       ring = runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, ring);
       held = Lanes::splat(ring.front);
     }

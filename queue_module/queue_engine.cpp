@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "queue_module/avx2_engine.h"
+#include "queue_module/avx512_engine.h"
 #include "queue_module/group_loop.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/ring.h"
@@ -23,13 +24,21 @@ void runSamples(const float* next, const float* input, float* output, std::int32
   }
 }
 
-// The groups with AVX2 when the CPU has it, else with SSE2, then the samples after them.
+// The groups with the widest vectors the CPU has (AVX-512, AVX2, else SSE2), then the samples
+// after them.
+std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
+                       SampleBits lastNext, Ring& ring) {
+  if (avx512_engine::enabled) {
+    return avx512_engine::runGroups(next, input, output, count, lastNext, ring);
+  }
+  if (avx2_engine::enabled)
+    return avx2_engine::runGroups(next, input, output, count, lastNext, ring);
+  return group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
+}
+
 void runBlock(const float* next, const float* input, float* output, std::int32_t count,
               SampleBits lastNext, Ring& ring) {
-  const std::int32_t tail =
-      avx2_engine::enabled
-          ? avx2_engine::runGroups(next, input, output, count, lastNext, ring)
-          : group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
+  const std::int32_t tail = runGroups(next, input, output, count, lastNext, ring);
   runSamples(next, input, output, tail, count, tail == 0 ? lastNext : loadSample(next, tail - 1),
              ring);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "queue_module/avx2_engine.h"
-#include "queue_module/dense_chunk.h"
+#include "queue_module/avx512_engine.h"
 #include "queue_module/queue_module.h"
 #include "tests/fp_mode.h"
 
@@ -122,15 +122,14 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs with AVX2 when the CPU has it, its dense chunks of edges with AVX-512 when the
-// CPU has that too, and everything with its SSE2 baseline otherwise; every comparison here runs
-// once on each path. A path the CPU cannot run is skipped.
+// The engine runs with AVX-512 or AVX2 when the CPU has them and with its SSE2 baseline otherwise;
+// every comparison here runs once on each path. A path the CPU cannot run is skipped.
 enum class EnginePath { Sse2, Avx2, Avx512 };
 
 // The engine's own answers, read once, before any test has changed them.
 struct CpuPaths {
   bool avx2 = avx2_engine::enabled;
-  bool avx512 = dense_chunk::avx512Enabled;
+  bool avx512 = avx512_engine::enabled;
 };
 const CpuPaths& cpuPaths() {
   static const CpuPaths paths;
@@ -150,12 +149,12 @@ bool cpuRuns(EnginePath path) {
 class EnginePathScope {
  public:
   explicit EnginePathScope(EnginePath path) {
-    avx2_engine::enabled = cpuRuns(path) && path != EnginePath::Sse2;
-    dense_chunk::avx512Enabled = cpuRuns(path) && path == EnginePath::Avx512;
+    avx2_engine::enabled = cpuRuns(path) && path == EnginePath::Avx2;
+    avx512_engine::enabled = cpuRuns(path) && path == EnginePath::Avx512;
   }
   ~EnginePathScope() {
     avx2_engine::enabled = cpuPaths().avx2;
-    dense_chunk::avx512Enabled = cpuPaths().avx512;
+    avx512_engine::enabled = cpuPaths().avx512;
   }
   EnginePathScope(const EnginePathScope&) = delete;
   EnginePathScope& operator=(const EnginePathScope&) = delete;
@@ -258,8 +257,9 @@ TEST_P(EngineDifferential, MatchesTheRuleBitForBitOnRandomBlocks) {
 TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
   Generator g(kSeed + 1);
   constexpr std::int32_t kOffset = 5;
-  for (const std::int32_t count : {1, 3, 15, 16, 19, 31, 32, 33, 34, 35, 36, 63, 64, 66, 67, 99}) {
-    for (std::int32_t last = std::max(0, count - 8); last < count; ++last) {
+  for (const std::int32_t count : {1,  3,  15, 16, 19, 31, 32, 33, 34, 35, 36, 39,
+                                   40, 46, 47, 48, 63, 64, 66, 67, 71, 79, 80, 99}) {
+    for (std::int32_t last = std::max(0, count - 16); last < count; ++last) {
       for (const bool twoEdges : {false, true}) {
         for (const std::int32_t length : {1, 2, 5}) {
           SCOPED_TRACE(testing::Message()
@@ -267,7 +267,7 @@ TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
                        << (twoEdges ? " and the one before" : "") << " length " << length);
           Pair pair(g, length);
           pair.queue.lastNext = pair.rule.lastNext = 0;
-          std::vector<SampleBits> next(kOffset + count + 8, 0), input(next.size()),
+          std::vector<SampleBits> next(kOffset + count + 16, 0), input(next.size()),
               output(next.size());
           for (auto& s : input) s = g.anyBits();
           for (auto& s : output) s = g.anyBits();
