@@ -23,6 +23,10 @@ struct Avx2Lanes {
 
   static Vector splat(SampleBits bits) { return _mm256_set1_epi32(static_cast<int>(bits)); }
 
+  static SampleBits firstLane(Vector bits) {
+    return static_cast<SampleBits>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bits)));
+  }
+
   static void store(float* p, Vector bits) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bits);
   }

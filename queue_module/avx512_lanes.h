@@ -22,6 +22,10 @@ struct Avx512Lanes {
 
   static Vector splat(SampleBits bits) { return _mm512_set1_epi32(static_cast<int>(bits)); }
 
+  static SampleBits firstLane(Vector bits) {
+    return static_cast<SampleBits>(_mm512_cvtsi512_si32(bits));
+  }
+
   static void store(float* p, Vector bits) { _mm512_storeu_si512(p, bits); }
 
   // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31;

@@ -65,8 +65,7 @@ typename Lanes::Vector runOneCandidate(const float* next, const float* input, fl
     return held;
   }
   fillOverrunning<Lanes>(output, 0, edge, held);
-  ring.push(loadSample(input, edge));
-  const typename Lanes::Vector front = Lanes::splat(ring.front);
+  const typename Lanes::Vector front = Lanes::splat(ring.pushOnly(loadSample(input, edge)));
   fillOverrunning<Lanes>(output, edge, kGroup, front);
   return front;
 }
@@ -77,7 +76,9 @@ typename Lanes::Vector runOneCandidate(const float* next, const float* input, fl
 // block. A dense chunk runs several groups and ends where it says.
 //
 // The ring stays in registers while the loop runs: nothing takes its address, and the stores of
-// "Output" samples, which may alias anything, cannot make the compiler keep it in memory.
+// "Output" samples, which may alias anything, cannot make the compiler keep it in memory. Its
+// front lives in `held` only, and goes back to ring.front before the out-of-line runs of groups
+// with several candidates and at the end.
 template <typename Lanes>
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& block) {
@@ -96,6 +97,7 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
                                     held, ring);
     } else {
+      ring.front = Lanes::firstLane(held);
       if constexpr (Lanes::kDenseChunks) {
         if (dense_chunk::startsDenseChunk(candidates)) {
           Ring chunkRing = ring;
@@ -113,6 +115,7 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
     i += kGroup;
     zeroBefore = edge_scan::lastZero(zeros);
   }
+  ring.front = Lanes::firstLane(held);
   block = ring;
   return i;
 }

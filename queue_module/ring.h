@@ -15,10 +15,13 @@ struct Ring {
   SampleBits* write;
   SampleBits front;
 
-  void push(SampleBits input) {
+  void push(SampleBits input) { front = pushOnly(input); }
+
+  // push() without keeping `front`: answers the new front, for a caller that holds it itself.
+  SampleBits pushOnly(SampleBits input) {
     *write = input;
     if (++write == end) write = first;
-    front = *write;
+    return *write;
   }
 
   std::int32_t length() const { return static_cast<std::int32_t>(end - first); }

@@ -19,6 +19,10 @@ struct Sse2Lanes {
 
   static Vector splat(SampleBits bits) { return _mm_set1_epi32(static_cast<int>(bits)); }
 
+  static SampleBits firstLane(Vector bits) {
+    return static_cast<SampleBits>(_mm_cvtsi128_si32(bits));
+  }
+
   static void store(float* p, Vector bits) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bits);
   }
