@@ -16,6 +16,10 @@
 #include "bench/reference_loop.h"
 #include "host/module_host.h"
 #include "host/module_library.h"
+#include "queue_module/avx2_engine.h"
+#include "queue_module/avx512_engine.h"
+#include "queue_module/queue_module.h"
+#include "queue_module/ssse3_engine.h"
 
 namespace {
 
@@ -123,6 +127,54 @@ void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool 
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
+// The engine's paths for narrower CPUs, measured on this one: the queue engine of the static
+// library (a copy of the one in Module.sem) called directly, with its wider paths switched off as
+// the tests do. What a host machine without AVX-512, or without AVX2, would see.
+enum class EnginePath { Sse2, Ssse3, Avx2, Avx512 };
+
+class EnginePathScope {
+ public:
+  explicit EnginePathScope(EnginePath path)
+      : ssse3_(vornel::ssse3_engine::enabled),
+        avx2_(vornel::avx2_engine::enabled),
+        avx512_(vornel::avx512_engine::enabled) {
+    vornel::ssse3_engine::enabled = ssse3_ && path == EnginePath::Ssse3;
+    vornel::avx2_engine::enabled = avx2_ && path == EnginePath::Avx2;
+    vornel::avx512_engine::enabled = avx512_ && path == EnginePath::Avx512;
+  }
+  ~EnginePathScope() {
+    vornel::ssse3_engine::enabled = ssse3_;
+    vornel::avx2_engine::enabled = avx2_;
+    vornel::avx512_engine::enabled = avx512_;
+  }
+  EnginePathScope(const EnginePathScope&) = delete;
+  EnginePathScope& operator=(const EnginePathScope&) = delete;
+
+ private:
+  bool ssse3_;
+  bool avx2_;
+  bool avx512_;
+};
+
+void runEnginePath(benchmark::State& state, EnginePath path, Next pattern) {
+  EnginePathScope scope(path);
+  Buffers buffers;
+  vornel::QueueModule queue(nullptr, 0);
+  queue.resize();
+  queue.inputBuffer = buffers.at(0);
+  queue.nextBuffer = buffers.at(1);
+  queue.outputBuffer = buffers.at(2);
+  for (std::int32_t i = 0; i < kBlock; ++i) {
+    buffers.at(1)[i] = nextSample(pattern, i);
+    buffers.at(0)[i] = static_cast<float>(i) * 0.25f;
+  }
+  for (auto _ : state) {
+    vornel::QueueModule::processPlain(&queue, 0, kBlock);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBlock);
+}
+
 void runReference(benchmark::State& state) {
   Patch patch(Next::Sparse, 2, true);
   for (auto _ : state) {
@@ -155,6 +207,27 @@ void registerAll() {
   };
   for (const Case& c : cases) {
     benchmark::RegisterBenchmark(c.name, runEngine, c.pattern, c.length, c.streaming);
+  }
+  struct PathCase {
+    const char* name;
+    EnginePath path;
+    bool available;
+  };
+  const PathCase paths[] = {
+      {"sse2", EnginePath::Sse2, true},
+      {"ssse3", EnginePath::Ssse3, vornel::ssse3_engine::enabled},
+      {"avx2", EnginePath::Avx2, vornel::avx2_engine::enabled},
+      {"avx512", EnginePath::Avx512, vornel::avx512_engine::enabled},
+  };
+  const Case patterns[] = {{"no_edges", Next::AllPositive, 2, true},
+                           {"sparse_edges", Next::Sparse, 2, true},
+                           {"dense_edges", Next::Dense, 2, true}};
+  for (const PathCase& p : paths) {
+    if (!p.available) continue;
+    for (const Case& c : patterns) {
+      benchmark::RegisterBenchmark((std::string("path_") + p.name + "/" + c.name).c_str(),
+                                   runEnginePath, p.path, c.pattern);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "bench/ratio_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -25,8 +26,11 @@ void RatioReporter::printRatios() const {
   for (const Result& r : results_) {
     if (r.name == referenceName_) reference = &r;
   }
+  std::vector<Result> byName = results_;
+  std::sort(byName.begin(), byName.end(),
+            [](const Result& a, const Result& b) { return a.name < b.name; });
   std::printf("\n%-44s %14s %10s\n", "benchmark", "samples/s", "time/ref");
-  for (const Result& r : results_) {
+  for (const Result& r : byName) {
     const double perSecond = samplesPerIteration_ / r.cpuTimeNs * 1e9;
     if (reference == nullptr) {
       std::printf("%-44s %14.3e %10s\n", r.name.c_str(), perSecond, "-");

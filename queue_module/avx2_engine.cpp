@@ -1,35 +1,20 @@
 #include "queue_module/avx2_engine.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
+#include "queue_module/cpu_features.h"
 #include "queue_module/dense_chunk.h"
 #include "queue_module/edge_scan.h"
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
 
 namespace vornel::avx2_engine {
-namespace {
 
-// AVX2 needs the CPU's support and the operating system's: XGETBV must report that it saves the
-// SSE and AVX register state.
-bool cpuHasAvx2() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return false;
-  if ((ecx & bit_POPCNT) == 0 || (ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
-  std::uint32_t xcr0Low = 0, xcr0High = 0;
-  asm("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-  if ((xcr0Low & 6u) != 6u) return false;
-  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) != 0 && (ebx & bit_AVX2) != 0;
-}
-
-}  // namespace
-
-bool enabled = cpuHasAvx2();
+bool enabled = detectCpuFeatures().avx2;
 
 }  // namespace vornel::avx2_engine
 

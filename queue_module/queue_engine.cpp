@@ -7,6 +7,7 @@
 #include "queue_module/queue_module.h"
 #include "queue_module/ring.h"
 #include "queue_module/sse2_lanes.h"
+#include "queue_module/ssse3_engine.h"
 
 namespace vornel {
 namespace {
@@ -24,18 +25,22 @@ void runSamples(const float* next, const float* input, float* output, std::int32
   }
 }
 
-// The groups with the widest vectors the CPU has (AVX-512, AVX2, else SSE2), then the samples
-// after them.
+// The groups with the widest vectors the CPU has (AVX-512, AVX2, SSSE3, else SSE2).
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {
   if (avx512_engine::enabled) {
     return avx512_engine::runGroups(next, input, output, count, lastNext, ring);
   }
-  if (avx2_engine::enabled)
+  if (avx2_engine::enabled) {
     return avx2_engine::runGroups(next, input, output, count, lastNext, ring);
+  }
+  if (ssse3_engine::enabled) {
+    return ssse3_engine::runGroups(next, input, output, count, lastNext, ring);
+  }
   return group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
 }
 
+// The groups, then the samples after them.
 void runBlock(const float* next, const float* input, float* output, std::int32_t count,
               SampleBits lastNext, Ring& ring) {
   const std::int32_t tail = runGroups(next, input, output, count, lastNext, ring);

@@ -8,6 +8,7 @@
 #include "queue_module/avx2_engine.h"
 #include "queue_module/avx512_engine.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/ssse3_engine.h"
 #include "tests/fp_mode.h"
 
 namespace vornel {
@@ -122,12 +123,13 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs with AVX-512 or AVX2 when the CPU has them and with its SSE2 baseline otherwise;
-// every comparison here runs once on each path. A path the CPU cannot run is skipped.
-enum class EnginePath { Sse2, Avx2, Avx512 };
+// The engine runs with AVX-512, AVX2 or SSSE3 when the CPU has them and with its SSE2 baseline
+// otherwise; every comparison here runs once on each path. A path the CPU cannot run is skipped.
+enum class EnginePath { Sse2, Ssse3, Avx2, Avx512 };
 
 // The engine's own answers, read once, before any test has changed them.
 struct CpuPaths {
+  bool ssse3 = ssse3_engine::enabled;
   bool avx2 = avx2_engine::enabled;
   bool avx512 = avx512_engine::enabled;
 };
@@ -140,6 +142,7 @@ bool cpuRuns(EnginePath path) {
   const CpuPaths& paths = cpuPaths();
   switch (path) {
     case EnginePath::Sse2: return true;
+    case EnginePath::Ssse3: return paths.ssse3;
     case EnginePath::Avx2: return paths.avx2;
     case EnginePath::Avx512: return paths.avx512;
   }
@@ -149,10 +152,12 @@ bool cpuRuns(EnginePath path) {
 class EnginePathScope {
  public:
   explicit EnginePathScope(EnginePath path) {
+    ssse3_engine::enabled = cpuRuns(path) && path == EnginePath::Ssse3;
     avx2_engine::enabled = cpuRuns(path) && path == EnginePath::Avx2;
     avx512_engine::enabled = cpuRuns(path) && path == EnginePath::Avx512;
   }
   ~EnginePathScope() {
+    ssse3_engine::enabled = cpuPaths().ssse3;
     avx2_engine::enabled = cpuPaths().avx2;
     avx512_engine::enabled = cpuPaths().avx512;
   }
@@ -342,10 +347,12 @@ TEST_P(EngineDifferential, DenseChunksAtEveryWritePositionMatchTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
-                         testing::Values(EnginePath::Sse2, EnginePath::Avx2, EnginePath::Avx512),
+                         testing::Values(EnginePath::Sse2, EnginePath::Ssse3, EnginePath::Avx2,
+                                         EnginePath::Avx512),
                          [](const testing::TestParamInfo<EnginePath>& info) {
                            switch (info.param) {
                              case EnginePath::Sse2: return "Sse2";
+                             case EnginePath::Ssse3: return "Ssse3";
                              case EnginePath::Avx2: return "Avx2";
                              case EnginePath::Avx512: return "Avx512";
                            }

@@ -1,0 +1,47 @@
+#include "queue_module/ssse3_engine.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "queue_module/cpu_features.h"
+#include "queue_module/dense_chunk.h"
+#include "queue_module/edge_scan.h"
+#include "queue_module/ring.h"
+#include "queue_module/sample_bits.h"
+#include "queue_module/sse2_lanes.h"
+
+namespace vornel::ssse3_engine {
+
+bool enabled = detectCpuFeatures().ssse3;
+
+}  // namespace vornel::ssse3_engine
+
+// Everything below is compiled for SSSE3. Every header that the group loop uses is included above,
+// so that their inline functions keep the baseline instruction set in every translation unit;
+// only the loops' own templates, instantiated here for Ssse3Lanes and Ssse3Blocks, take SSSE3.
+#pragma GCC push_options
+#pragma GCC target("ssse3,popcnt")
+
+#include "queue_module/dense_chunk_loop.h"
+#include "queue_module/group_loop.h"
+#include "queue_module/ssse3_blocks.h"
+#include "queue_module/ssse3_lanes.h"
+
+namespace vornel {
+
+std::int32_t Ssse3Lanes::runDenseChunk(const float* next, const float* input, float* output,
+                                       std::int32_t left, bool previousIsZero, Ring& ring) {
+  return dense_chunk::runChunk<Ssse3Blocks>(next, input, output, left, previousIsZero, ring);
+}
+
+std::int32_t ssse3_engine::runGroups(const float* next, const float* input, float* output,
+                                     std::int32_t count, SampleBits lastNext, Ring& ring) {
+  return group_loop::runGroups<Ssse3Lanes>(next, input, output, count, lastNext, ring);
+}
+
+}  // namespace vornel
+
+#pragma GCC pop_options
