@@ -10,9 +10,9 @@
 namespace vornel::dense_chunk {
 
 // The dense chunk over blocks of Blocks::kWidth samples, for the block operations of `Blocks`
-// (Avx2Blocks or Avx512Blocks). Each instruction set's engine includes this header in its own
-// translation unit, compiled for that instruction set, so everything here has internal linkage:
-// no other unit can end up with a copy compiled for a CPU it may not have.
+// (Ssse3Blocks, Avx2Blocks or Avx512Blocks). Each instruction set's engine includes this header in
+// its own translation unit, compiled for that instruction set, so everything here has internal
+// linkage: no other unit can end up with a copy compiled for a CPU it may not have.
 namespace {
 
 constexpr std::int32_t kMostGroups = 32;
@@ -143,22 +143,6 @@ std::int32_t advance(std::int32_t position, std::int32_t pushes, std::int32_t le
   return moved;
 }
 
-// x86 CPUs hold up a load whose address matches that of a recent store in its low 12 bits. The
-// scan packs pushed values into the row while it reads "Input" and "Next", so the row's place
-// in 4 KiB pages against the host's buffers would decide the chunk's speed (by up to twice, from
-// one run to the next, as the stack's address changed). The row is therefore placed in a space
-// a page larger, where its pushed values start half a page away from "Input".
-constexpr std::int32_t kPageWords = 4096 / sizeof(SampleBits);
-
-// The offset in words, 0 .. kPageWords - 1 and a multiple of 16, that moves `at` to half a page
-// from `input` modulo 4 KiB.
-inline std::int32_t halfAPageFrom(const float* input, const SampleBits* at) {
-  const auto inputAddress = reinterpret_cast<std::uintptr_t>(input);
-  const auto atAddress = reinterpret_cast<std::uintptr_t>(at);
-  const std::uintptr_t bytes = (inputAddress + 2048 - atAddress) % 4096 & ~std::uintptr_t{63};
-  return static_cast<std::int32_t>(bytes / sizeof(SampleBits));
-}
-
 // With m pushes in the chunk, push j (1 .. m) writes the input at the j-th edge, X[j], into slot
 // (w + j - 1) mod L, where w is the write position before the chunk and L the length. The front
 // after push n is slot (w + n) mod L as it is then: the old slot while n < L, X[n - L + 1] from
@@ -175,8 +159,7 @@ template <typename Blocks>
 std::int32_t runThroughRow(const float* next, const float* input, float* output,
                            std::int32_t groups, bool previousIsZero, Ring& ring) {
   constexpr std::int32_t kPushedAt = 1 + kMostPushes;
-  alignas(64) SampleBits space[kPageWords + kPushedAt + kMostPushes + Blocks::kWidth];
-  SampleBits* const row = space + halfAPageFrom(input, space + kPushedAt);
+  alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
   SampleBits* const pushed = row + kPushedAt;
   ChunkEdges<Blocks> chunk;
   CompactInto<Blocks> compact{input, pushed};

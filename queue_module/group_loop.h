@@ -11,8 +11,8 @@
 namespace vornel::group_loop {
 
 // The queue rule over a block, a group of kGroup samples at a time, with the vector operations of
-// `Lanes` (Sse2Lanes, Avx2Lanes or Avx512Lanes). Every function is a template on Lanes, so that
-// each instruction set's engine has its own copies, compiled for that instruction set only.
+// `Lanes` (Sse2Lanes, Ssse3Lanes, Avx2Lanes or Avx512Lanes). Every function is a template on Lanes,
+// so that each instruction set's engine has its own copies, compiled for that instruction set only.
 //
 // A group's zeros are found in one pass; a group without rising-edge candidates (a sample that is
 // not zero after one that is) just holds "Output". The candidates of the others are checked for

@@ -36,8 +36,9 @@ class QueueModule : public ModuleBase {
 
   // The process routines the host calls through the HostRecord's process entry.
   // processPlain runs the queue over samples offset .. offset + count - 1: it allocates nothing
-  // and calls nothing. processThenSleep also counts the samples down and, once sleepCountdown
-  // has reached 0 or less, asks the host to suspend the module after every block.
+  // and calls nothing outside the engine (no host, library or system calls). processThenSleep also
+  // counts the samples down and, once sleepCountdown has reached 0 or less, asks the host to
+  // suspend the module after every block.
   static void SEM_CALL processPlain(void* instance, std::int32_t offset, std::int32_t count);
   static void SEM_CALL processThenSleep(void* instance, std::int32_t offset, std::int32_t count);
 
