@@ -174,7 +174,9 @@ void checkSlotRoundTrip(std::uint32_t bits) {
   const double tenTimes = 10.0 * static_cast<double>(value);
   const double reading =
       std::bit_cast<double>(vornel::parseDoubleBits(text.data(), text.data() + text.size()));
-  check(std::fabs(reading - tenTimes) <= 5e-7 * (1 + 1e-9) + std::fabs(tenTimes) * 1e-16,
+  // The text is within 5e-7 of ten times the slot (plus the 17-digit rounding), and the reading
+  // is the double nearest the text, within half a unit in its last place: 2^-53 of it.
+  check(std::fabs(reading - tenTimes) <= 5e-7 * (1 + 1e-9) + std::fabs(tenTimes) * 0x1p-52,
         "the text is ten times the slot to six decimals and 17 significant digits");
   const float slot = std::bit_cast<float>(back);
   check(std::fabs(slot - value) <= 5e-8 * (1 + 1e-6) + std::fabs(value) * 0x1p-23,

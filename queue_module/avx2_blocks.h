@@ -45,8 +45,8 @@ inline constexpr Avx2PermuteRows kAvx2PermuteRows = makeAvx2PermuteRows();
 // A dense chunk's operations on blocks of eight samples with AVX2: integer compares on the bits
 // decide the edges, and permutes chosen by the block's edge bits from a table pack the pushed
 // "Input" samples and spread the fronts over "Output". Permutes and integer moves copy the bits
-// unchanged. Only code compiled for AVX2 (under a target pragma) may include this header, and
-// only on a CPU that has AVX2 and POPCNT may it run.
+// unchanged. Only code compiled for AVX2 (inside a target region, see target_region.h) may include
+// this header, and only on a CPU that has AVX2 and POPCNT may it run.
 struct Avx2Blocks {
   using Vector = __m256i;
   static constexpr std::int32_t kWidth = 8;

@@ -11,6 +11,7 @@
 #include "queue_module/edge_scan.h"
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
+#include "queue_module/target_region.h"
 
 namespace vornel::avx2_engine {
 
@@ -21,8 +22,7 @@ bool enabled = detectCpuFeatures().avx2;
 // Everything below is compiled for AVX2. Every header that the group loop uses is included above,
 // so that their inline functions keep the baseline instruction set in every translation unit;
 // only the loops' own templates, instantiated here for Avx2Lanes and Avx2Blocks, take AVX2.
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt")
+VORNEL_TARGET_BEGIN("avx2,popcnt")
 
 #include "queue_module/avx2_blocks.h"
 #include "queue_module/avx2_lanes.h"
@@ -43,4 +43,4 @@ std::int32_t avx2_engine::runGroups(const float* next, const float* input, float
 
 }  // namespace vornel
 
-#pragma GCC pop_options
+VORNEL_TARGET_END

@@ -11,7 +11,7 @@
 namespace vornel {
 
 // The group loop's vector operations with AVX2: eight samples per register, moved as integer
-// bits. Only code compiled for AVX2 (under the target pragma of the AVX2 engine) may include
+// bits. Only code compiled for AVX2 (inside the AVX2 engine's target region) may include
 // this header, and only on a CPU that has AVX2 may it run.
 struct Avx2Lanes {
   using Vector = __m256i;

@@ -11,8 +11,9 @@ namespace vornel {
 // A dense chunk's operations on blocks of sixteen samples with AVX-512: integer compares on the
 // bits decide the edges into a mask, a compress packs the pushed "Input" samples, and a permute
 // by each lane's count of edges spreads the fronts over "Output". Compresses, permutes and
-// integer moves copy the bits unchanged. Only code compiled for AVX-512F and VPOPCNTDQ (under a
-// target pragma) may include this header, and only on a CPU that has them may it run.
+// integer moves copy the bits unchanged. Only code compiled for AVX-512F and VPOPCNTDQ (inside a
+// target region, see target_region.h) may include this header, and only on a CPU that has them
+// may it run.
 struct Avx512Blocks {
   using Vector = __m512i;
   static constexpr std::int32_t kWidth = 16;

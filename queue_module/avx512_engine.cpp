@@ -11,6 +11,7 @@
 #include "queue_module/edge_scan.h"
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
+#include "queue_module/target_region.h"
 
 namespace vornel::avx512_engine {
 
@@ -21,8 +22,7 @@ bool enabled = detectCpuFeatures().avx512;
 // Everything below is compiled for AVX-512. Every header that the loops use is included above, so
 // that their inline functions keep the baseline instruction set in every translation unit; only
 // the loops' own templates, instantiated here for Avx512Lanes and Avx512Blocks, take AVX-512.
-#pragma GCC push_options
-#pragma GCC target("popcnt,avx512f,avx512bw,avx512vpopcntdq")
+VORNEL_TARGET_BEGIN("popcnt,avx512f,avx512bw,avx512vpopcntdq")
 
 #include "queue_module/avx512_blocks.h"
 #include "queue_module/avx512_lanes.h"
@@ -43,4 +43,4 @@ std::int32_t avx512_engine::runGroups(const float* next, const float* input, flo
 
 }  // namespace vornel
 
-#pragma GCC pop_options
+VORNEL_TARGET_END

@@ -10,7 +10,7 @@
 namespace vornel {
 
 // The group loop's vector operations with AVX-512: sixteen samples per register, moved as integer
-// bits. Only code compiled for AVX-512F and BW (under the target pragma of the AVX-512 engine)
+// bits. Only code compiled for AVX-512F and BW (inside the AVX-512 engine's target region)
 // may include this header, and only on a CPU that has them may it run.
 struct Avx512Lanes {
   using Vector = __m512i;

@@ -110,7 +110,7 @@ void copyBits(SampleBits* to, const SampleBits* from, std::int32_t count) {
   std::int32_t k = 0;
   for (; count - k >= Blocks::kWidth; k += Blocks::kWidth) {
     typename Blocks::Vector bits = Blocks::load(from + k);
-    asm("" : "+x"(bits));
+    asm("" : "+v"(bits));
     Blocks::store(to + k, bits);
   }
   for (; k < count; ++k) {

@@ -51,8 +51,8 @@ inline constexpr Ssse3ShuffleRows kSsse3ShuffleRows = makeSsse3ShuffleRows();
 
 // A dense chunk's operations on blocks of four samples with SSE2 compares and SSSE3 byte shuffles
 // chosen by the block's edge bits from a table. Shuffles and integer moves copy the bits
-// unchanged. Only code compiled for SSSE3 and POPCNT (under a target pragma) may include this
-// header, and only on a CPU that has them may it run.
+// unchanged. Only code compiled for SSSE3 and POPCNT (inside a target region, see target_region.h)
+// may include this header, and only on a CPU that has them may it run.
 struct Ssse3Blocks {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;

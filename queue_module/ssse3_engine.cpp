@@ -12,6 +12,7 @@
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
 #include "queue_module/sse2_lanes.h"
+#include "queue_module/target_region.h"
 
 namespace vornel::ssse3_engine {
 
@@ -22,8 +23,7 @@ bool enabled = detectCpuFeatures().ssse3;
 // Everything below is compiled for SSSE3. Every header that the group loop uses is included above,
 // so that their inline functions keep the baseline instruction set in every translation unit;
 // only the loops' own templates, instantiated here for Ssse3Lanes and Ssse3Blocks, take SSSE3.
-#pragma GCC push_options
-#pragma GCC target("ssse3,popcnt")
+VORNEL_TARGET_BEGIN("ssse3,popcnt")
 
 #include "queue_module/dense_chunk_loop.h"
 #include "queue_module/group_loop.h"
@@ -44,4 +44,4 @@ std::int32_t ssse3_engine::runGroups(const float* next, const float* input, floa
 
 }  // namespace vornel
 
-#pragma GCC pop_options
+VORNEL_TARGET_END

@@ -8,7 +8,7 @@
 namespace vornel {
 
 // The group loop's vector operations on SSE2, with dense chunks of edges through SSSE3 byte
-// shuffles. Only code compiled for SSSE3 and POPCNT (under the target pragma of the SSSE3 engine)
+// shuffles. Only code compiled for SSSE3 and POPCNT (inside the SSSE3 engine's target region)
 // may include this header, and only on a CPU that has them may it run.
 struct Ssse3Lanes : Sse2Lanes {
   // Groups with many edges start a dense chunk, which runDenseChunk runs.
