@@ -85,13 +85,16 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
   Ring ring = block;
   std::uint32_t zeroBefore = isZero(lastNext) ? 1 : 0;
   typename Lanes::Vector held = Lanes::splat(ring.front);
+  // The last group that fits, and the last that leaves room for a group's overrun.
+  const std::int32_t lastGroup = count - kGroup;
+  const std::int32_t lastOverrunGroup = lastGroup - (Lanes::kWidth - 1);
   std::int32_t i = 0;
-  while (count - i >= kGroup) {
+  while (i <= lastGroup) {
     const std::uint32_t zeros = Lanes::zeroSamples(next + i);
     const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
     if (candidates == 0) {
       fillGroup<Lanes>(output + i, held);
-    } else if (count - i < kGroup + Lanes::kWidth - 1) {
+    } else if (i > lastOverrunGroup) {
       break;
     } else if ((candidates & (candidates - 1)) == 0) {
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
