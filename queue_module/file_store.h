@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
 namespace vornel {
 
@@ -15,6 +16,21 @@ class FileText {
   // Releases what it held and takes `bytes` (allocated with std::malloc, `size` bytes followed
   // by a zero byte).
   void adopt(char* bytes, std::size_t size) noexcept;
+  // Releases what it held, then takes `size` bytes that `read(bytes, size)` writes into new
+  // storage, followed by a zero byte. Answers false, holding nothing, when the storage cannot be
+  // allocated or `read` answers false.
+  template <typename Read>
+  bool fill(std::size_t size, Read read) noexcept {
+    adopt(nullptr, 0);
+    char* bytes = static_cast<char*>(std::malloc(size + 1));
+    if (bytes == nullptr || !read(bytes, size)) {
+      std::free(bytes);
+      return false;
+    }
+    bytes[size] = '\0';
+    adopt(bytes, size);
+    return true;
+  }
   char* data() noexcept { return bytes_; }
   std::size_t size() const noexcept { return size_; }
 

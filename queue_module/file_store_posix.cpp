@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "queue_module/file_store.h"
@@ -51,20 +50,13 @@ bool readWholeFile(const char* path, FileText& text) noexcept {
   const int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return false;
   struct stat info;
-  bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-            static_cast<std::uintmax_t>(info.st_size) < SIZE_MAX;
-  char* bytes = nullptr;
-  const auto size = ok ? static_cast<std::size_t>(info.st_size) : 0;
-  if (ok) bytes = static_cast<char*>(std::malloc(size + 1));
-  ok = bytes != nullptr && readAll(fd, bytes, size);
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                     static_cast<std::uintmax_t>(info.st_size) < SIZE_MAX;
+  const bool ok =
+      sized && text.fill(static_cast<std::size_t>(info.st_size),
+                         [&](char* bytes, std::size_t size) { return readAll(fd, bytes, size); });
   ::close(fd);
-  if (!ok) {
-    std::free(bytes);
-    return false;
-  }
-  bytes[size] = '\0';
-  text.adopt(bytes, size);
-  return true;
+  return ok;
 }
 
 bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept {

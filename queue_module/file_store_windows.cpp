@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "queue_module/file_store.h"
@@ -63,17 +62,11 @@ bool readWholeFile(const char* path, FileText& text) noexcept {
   const HANDLE file = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::size_t size = 0;
-  char* bytes = nullptr;
-  if (sizeInMemory(file, size)) bytes = static_cast<char*>(std::malloc(size + 1));
-  const bool ok = bytes != nullptr && readAll(file, bytes, size);
+  const bool ok = sizeInMemory(file, size) && text.fill(size, [&](char* bytes, std::size_t n) {
+    return readAll(file, bytes, n);
+  });
   ::CloseHandle(file);
-  if (!ok) {
-    std::free(bytes);
-    return false;
-  }
-  bytes[size] = '\0';
-  text.adopt(bytes, size);
-  return true;
+  return ok;
 }
 
 bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept {
