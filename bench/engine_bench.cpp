@@ -16,10 +16,9 @@
 #include "bench/reference_loop.h"
 #include "host/module_host.h"
 #include "host/module_library.h"
-#include "queue_module/avx2_engine.h"
-#include "queue_module/avx512_engine.h"
+#include "queue_module/engine_path.h"
 #include "queue_module/queue_module.h"
-#include "queue_module/ssse3_engine.h"
+#include "tests/engine_path_scope.h"
 
 namespace {
 
@@ -128,36 +127,10 @@ void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool 
 }
 
 // The engine's paths for narrower CPUs, measured on this one: the queue engine of the static
-// library (a copy of the one in Module.sem) called directly, with its wider paths switched off as
-// the tests do. What a host machine without AVX-512, or without AVX2, would see.
-enum class EnginePath { Sse2, Ssse3, Avx2, Avx512 };
-
-class EnginePathScope {
- public:
-  explicit EnginePathScope(EnginePath path)
-      : ssse3_(vornel::ssse3_engine::enabled),
-        avx2_(vornel::avx2_engine::enabled),
-        avx512_(vornel::avx512_engine::enabled) {
-    vornel::ssse3_engine::enabled = ssse3_ && path == EnginePath::Ssse3;
-    vornel::avx2_engine::enabled = avx2_ && path == EnginePath::Avx2;
-    vornel::avx512_engine::enabled = avx512_ && path == EnginePath::Avx512;
-  }
-  ~EnginePathScope() {
-    vornel::ssse3_engine::enabled = ssse3_;
-    vornel::avx2_engine::enabled = avx2_;
-    vornel::avx512_engine::enabled = avx512_;
-  }
-  EnginePathScope(const EnginePathScope&) = delete;
-  EnginePathScope& operator=(const EnginePathScope&) = delete;
-
- private:
-  bool ssse3_;
-  bool avx2_;
-  bool avx512_;
-};
-
-void runEnginePath(benchmark::State& state, EnginePath path, Next pattern) {
-  EnginePathScope scope(path);
+// library (a copy of the one in Module.sem) called directly, on a narrower path set as the tests
+// set it. What a host machine without AVX-512, or without AVX2, would see.
+void runEnginePath(benchmark::State& state, vornel::EnginePath path, Next pattern) {
+  vornel::EnginePathScope scope(path);
   Buffers buffers;
   vornel::QueueModule queue(nullptr, 0);
   queue.resize();
@@ -210,20 +183,19 @@ void registerAll() {
   }
   struct PathCase {
     const char* name;
-    EnginePath path;
-    bool available;
+    vornel::EnginePath path;
   };
   const PathCase paths[] = {
-      {"sse2", EnginePath::Sse2, true},
-      {"ssse3", EnginePath::Ssse3, vornel::ssse3_engine::enabled},
-      {"avx2", EnginePath::Avx2, vornel::avx2_engine::enabled},
-      {"avx512", EnginePath::Avx512, vornel::avx512_engine::enabled},
+      {"sse2", vornel::EnginePath::Sse2},
+      {"ssse3", vornel::EnginePath::Ssse3},
+      {"avx2", vornel::EnginePath::Avx2},
+      {"avx512", vornel::EnginePath::Avx512},
   };
   const Case patterns[] = {{"no_edges", Next::AllPositive, 2, true},
                            {"sparse_edges", Next::Sparse, 2, true},
                            {"dense_edges", Next::Dense, 2, true}};
   for (const PathCase& p : paths) {
-    if (!p.available) continue;
+    if (!vornel::cpuRuns(p.path)) continue;
     for (const Case& c : patterns) {
       benchmark::RegisterBenchmark((std::string("path_") + p.name + "/" + c.name).c_str(),
                                    runEnginePath, p.path, c.pattern);

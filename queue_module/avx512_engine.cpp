@@ -6,18 +6,11 @@
 #include <bit>
 #include <cstdint>
 
-#include "queue_module/cpu_features.h"
 #include "queue_module/dense_chunk.h"
 #include "queue_module/edge_scan.h"
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
 #include "queue_module/target_region.h"
-
-namespace vornel::avx512_engine {
-
-bool enabled = detectCpuFeatures().avx512;
-
-}  // namespace vornel::avx512_engine
 
 // Everything below is compiled for AVX-512. Every header that the loops use is included above, so
 // that their inline functions keep the baseline instruction set in every translation unit; only

@@ -7,13 +7,9 @@
 
 namespace vornel::avx512_engine {
 
-// Set when the library loads: true when the CPU and the operating system support AVX-512F, BW and
-// VPOPCNTDQ and the CPU has POPCNT. The engine then runs the groups of every block with AVX-512,
-// ahead of AVX2 and the SSE2 baseline; tests set it to run each in turn.
-extern bool enabled;
-
 // The group loop compiled for AVX-512: runs the whole groups of a block of `count` samples and
-// answers where the samples left for one-at-a-time processing begin. Only while `enabled`.
+// answers where the samples left for one-at-a-time processing begin. Only on a CPU where
+// cpuRuns(EnginePath::Avx512).
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring);
 

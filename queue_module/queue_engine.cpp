@@ -3,6 +3,7 @@
 
 #include "queue_module/avx2_engine.h"
 #include "queue_module/avx512_engine.h"
+#include "queue_module/engine_path.h"
 #include "queue_module/group_loop.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/ring.h"
@@ -25,17 +26,17 @@ void runSamples(const float* next, const float* input, float* output, std::int32
   }
 }
 
-// The groups with the widest vectors the CPU has (AVX-512, AVX2, SSSE3, else SSE2).
+// The groups, on the engine's path.
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {
-  if (avx512_engine::enabled) {
-    return avx512_engine::runGroups(next, input, output, count, lastNext, ring);
-  }
-  if (avx2_engine::enabled) {
-    return avx2_engine::runGroups(next, input, output, count, lastNext, ring);
-  }
-  if (ssse3_engine::enabled) {
-    return ssse3_engine::runGroups(next, input, output, count, lastNext, ring);
+  switch (enginePath) {
+    case EnginePath::Avx512:
+      return avx512_engine::runGroups(next, input, output, count, lastNext, ring);
+    case EnginePath::Avx2:
+      return avx2_engine::runGroups(next, input, output, count, lastNext, ring);
+    case EnginePath::Ssse3:
+      return ssse3_engine::runGroups(next, input, output, count, lastNext, ring);
+    case EnginePath::Sse2: break;
   }
   return group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
 }

@@ -6,19 +6,12 @@
 #include <bit>
 #include <cstdint>
 
-#include "queue_module/cpu_features.h"
 #include "queue_module/dense_chunk.h"
 #include "queue_module/edge_scan.h"
 #include "queue_module/ring.h"
 #include "queue_module/sample_bits.h"
 #include "queue_module/sse2_lanes.h"
 #include "queue_module/target_region.h"
-
-namespace vornel::ssse3_engine {
-
-bool enabled = detectCpuFeatures().ssse3;
-
-}  // namespace vornel::ssse3_engine
 
 // Everything below is compiled for SSSE3. Every header that the group loop uses is included above,
 // so that their inline functions keep the baseline instruction set in every translation unit;

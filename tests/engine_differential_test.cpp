@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
-#include "queue_module/avx2_engine.h"
-#include "queue_module/avx512_engine.h"
+#include "queue_module/engine_path.h"
 #include "queue_module/queue_module.h"
-#include "queue_module/ssse3_engine.h"
+#include "tests/engine_path_scope.h"
 #include "tests/fp_mode.h"
 
 namespace vornel {
@@ -123,56 +123,17 @@ class Generator {
   std::mt19937 random_;
 };
 
-// The engine runs with AVX-512, AVX2 or SSSE3 when the CPU has them and with its SSE2 baseline
-// otherwise; every comparison here runs once on each path. A path the CPU cannot run is skipped.
-enum class EnginePath { Sse2, Ssse3, Avx2, Avx512 };
-
-// The engine's own answers, read once, before any test has changed them.
-struct CpuPaths {
-  bool ssse3 = ssse3_engine::enabled;
-  bool avx2 = avx2_engine::enabled;
-  bool avx512 = avx512_engine::enabled;
-};
-const CpuPaths& cpuPaths() {
-  static const CpuPaths paths;
-  return paths;
-}
-
-bool cpuRuns(EnginePath path) {
-  const CpuPaths& paths = cpuPaths();
-  switch (path) {
-    case EnginePath::Sse2: return true;
-    case EnginePath::Ssse3: return paths.ssse3;
-    case EnginePath::Avx2: return paths.avx2;
-    case EnginePath::Avx512: return paths.avx512;
-  }
-  return false;
-}
-
-class EnginePathScope {
- public:
-  explicit EnginePathScope(EnginePath path) {
-    ssse3_engine::enabled = cpuRuns(path) && path == EnginePath::Ssse3;
-    avx2_engine::enabled = cpuRuns(path) && path == EnginePath::Avx2;
-    avx512_engine::enabled = cpuRuns(path) && path == EnginePath::Avx512;
-  }
-  ~EnginePathScope() {
-    ssse3_engine::enabled = cpuPaths().ssse3;
-    avx2_engine::enabled = cpuPaths().avx2;
-    avx512_engine::enabled = cpuPaths().avx512;
-  }
-  EnginePathScope(const EnginePathScope&) = delete;
-  EnginePathScope& operator=(const EnginePathScope&) = delete;
-};
-
+// The engine runs on the widest of its paths that the CPU has; every comparison here runs once on
+// each path. A path the CPU cannot run is skipped.
 class EngineDifferential : public testing::TestWithParam<EnginePath> {
  protected:
   void SetUp() override {
     if (!cpuRuns(GetParam())) GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    path_.emplace(GetParam());
   }
 
  private:
-  EnginePathScope path_{GetParam()};
+  std::optional<EnginePathScope> path_;
 };
 
 // A QueueModule in a valid random state and the rule's queue in the same state.
