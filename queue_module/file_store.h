@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vornel {
@@ -42,6 +43,24 @@ class FileText {
 // The data file's storage: whole-file reads, safe replacement and deletion. Every function takes
 // a zero-terminated path, opens the file without sharing it with other openers, keeps nothing
 // open afterwards, never throws and reports failure only through its answer.
+
+// A file open for reading in pieces, from a successful open() until the reader is destroyed.
+class FileReader {
+ public:
+  FileReader() = default;
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Opens the existing file at `path` for reading. False when it cannot be opened.
+  bool open(const char* path) noexcept;
+  // Reads the next bytes into `into`, which has room for `room` (at least 1) bytes: answers how
+  // many were read, 0 at the end of the file, -1 when reading fails.
+  std::ptrdiff_t read(char* into, std::size_t room) noexcept;
+
+ private:
+  std::intptr_t handle_ = -1;  // the open file descriptor or HANDLE, -1 when none
+};
 
 // Reads the whole file into `text`. Answers false, leaving `text` empty, when the file cannot be
 // opened or read, or is too large to hold in memory.

@@ -45,6 +45,24 @@ bool writeAll(int fd, const char* bytes, std::size_t size) {
 
 }  // namespace
 
+FileReader::~FileReader() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+bool FileReader::open(const char* path) noexcept {
+  if (handle_ >= 0) return false;
+  const int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+std::ptrdiff_t FileReader::read(char* into, std::size_t room) noexcept {
+  if (handle_ < 0) return -1;
+  const ssize_t n = retryInterrupted([&] { return ::read(static_cast<int>(handle_), into, room); });
+  return n < 0 ? -1 : n;
+}
+
 bool readWholeFile(const char* path, FileText& text) noexcept {
   text.adopt(nullptr, 0);
   const int fd = retryInterrupted([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });

@@ -57,6 +57,31 @@ bool writeAll(HANDLE file, const char* bytes, std::size_t size) {
 
 }  // namespace
 
+namespace {
+
+HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+}  // namespace
+
+FileReader::~FileReader() {
+  if (handle_ != -1) ::CloseHandle(handleOf(handle_));
+}
+
+bool FileReader::open(const char* path) noexcept {
+  if (handle_ != -1) return false;
+  const HANDLE file = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+std::ptrdiff_t FileReader::read(char* into, std::size_t room) noexcept {
+  if (handle_ == -1) return -1;
+  DWORD n = 0;
+  if (!::ReadFile(handleOf(handle_), into, chunkOf(room), &n, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(n);
+}
+
 bool readWholeFile(const char* path, FileText& text) noexcept {
   text.adopt(nullptr, 0);
   const HANDLE file = openUnshared(path, GENERIC_READ, OPEN_EXISTING);
