@@ -170,4 +170,19 @@ TEST(DataFileStory, ClosingWithoutSlotsWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+// With "Use File?" at No, closing leaves the file exactly as it was, although the queue moved on
+// since it was loaded (a save would write other bytes).
+TEST(DataFileStory, ClosingWithUseFileAtNoLeavesTheFileAsItWas) {
+  ScratchDirectory dir;
+  const std::string loaded = "1, 10.000000, 20.000000\r\n";
+  dir.write(kDefaultFile, loaded);
+  {
+    FilePatch patch(dir, kDefaultFile, 2.0f);
+    EXPECT_EQ(patch.patch.push({7, 8}), (std::vector<float>{1, 7}));
+    patch.patch.host.setChoice(Patch::kUseFile, 0);
+    EXPECT_EQ(patch.patch.host.close(), 1);
+  }
+  EXPECT_EQ(dir.read(kDefaultFile), loaded);
+}
+
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/patch_fixture.h"
 
@@ -188,6 +191,45 @@ TEST(Clear, WithUseFileAtNoTouchesNeitherSlotsNorFile) {
   EXPECT_TRUE(dir.read("Vornel2Data.txt").has_value());
   patch.host.setChoice(Patch::kClear, 0);
   EXPECT_EQ(patch.output(), 4.0f);
+}
+
+// Clear over "Use File?" x the Clear value. Each row starts from the same queue: length 3 loaded
+// from a file holding 1, 2, 3 at write position 0, then one push of 4 (slots 4, 2, 3, write
+// position 1, Output 2). After the Clear change the module closes, and the file tells what the
+// slots and positions became: only a Clear at Yes with "Use File?" at Yes may zero every slot
+// (the last included), put the write position at the last slot, zero Output and delete the file.
+struct ClearCase {
+  std::int16_t useFile;
+  std::int16_t clear;
+  float outputAfter;
+  std::optional<std::string> fileAfterClear;  // nullopt: deleted
+  std::string fileAfterClose;
+};
+
+TEST(Clear, ActsOnlyAtYesWithUseFileAtYesAndResetsEverySlotAndPosition) {
+  const std::string loaded = "0, 10.000000, 20.000000, 30.000000\r\n";
+  const ClearCase cases[] = {
+      {1, 1, 0.0f, std::nullopt, "2, 0.000000, 0.000000, 0.000000\r\n"},
+      {1, 0, 2.0f, loaded, "1, 40.000000, 20.000000, 30.000000\r\n"},
+      {0, 1, 2.0f, loaded, loaded},
+      {0, 0, 2.0f, loaded, loaded},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Use File? " << c.useFile << ", Clear " << c.clear);
+    ScratchDirectory dir;
+    dir.write("Vornel2Data.txt", loaded);
+    {
+      Patch patch(dir.path());
+      patch.host.setFloat(Patch::kQueueLength, 3.0f);
+      ASSERT_EQ(patch.push({4}), std::vector<float>{2});
+      patch.host.setChoice(Patch::kUseFile, c.useFile);
+      patch.host.setChoice(Patch::kClear, c.clear);
+      EXPECT_EQ(patch.output(), c.outputAfter);
+      EXPECT_EQ(dir.read("Vornel2Data.txt"), c.fileAfterClear);
+      EXPECT_EQ(patch.host.close(), 1);
+    }
+    EXPECT_EQ(dir.read("Vornel2Data.txt"), c.fileAfterClose);
+  }
 }
 
 }  // namespace

@@ -295,5 +295,27 @@ TEST(Events, EventsForNoPinAreIgnored) {
   EXPECT_TRUE(tableless.hookCalls.empty()) << "no table at all";
 }
 
+// The state an event sends is what the hook sees; afterwards only OneOff goes back to Stopped,
+// every other value (known or not) stays as sent.
+TEST(Events, OnlyAOneOffStateGoesBackToStoppedAfterTheHook) {
+  struct StateCase {
+    std::int32_t sent;
+    std::int32_t afterwards;
+  };
+  const StateCase cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {-1, -1}, {7, 7}};
+  for (const auto& c : cases) {
+    ProbeHost host(7);
+    activeHost = &host;
+    ProbeModule module(kSevenPlain);
+    module.open();
+    (*module.pins())[5].state = 9;
+    HostEvent event = pinEvent(5, c.sent);
+    module.handleEvent(&event);
+    const std::vector<std::pair<std::int32_t, std::int32_t>> seen = {{5, c.sent}};
+    EXPECT_EQ(module.hookCalls, seen) << "state sent " << c.sent;
+    EXPECT_EQ((*module.pins())[5].state, c.afterwards) << "state sent " << c.sent;
+  }
+}
+
 }  // namespace
 }  // namespace vornel
