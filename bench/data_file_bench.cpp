@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "queue_module/file_store.h"
+#include "queue_module/data_file/file_store.h"
 #include "queue_module/queue_module.h"
 
 namespace {

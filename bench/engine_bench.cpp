@@ -16,9 +16,9 @@
 #include "bench/reference_loop.h"
 #include "host/module_host.h"
 #include "host/module_library.h"
-#include "queue_module/engine_path.h"
+#include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
-#include "tests/engine_path_scope.h"
+#include "tests/engine/engine_path_scope.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "fuzz/data_directory.h"
 #include "fuzz/fuzz_check.h"
-#include "queue_module/file_store.h"
-#include "queue_module/number_text.h"
+#include "queue_module/data_file/file_store.h"
+#include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#include "abi/host_command.h"
+#include "abi/host_request.h"
 #include "fuzz/fuzz_check.h"
 #include "library/exports.h"
-#include "module_base/host_command.h"
-#include "module_base/host_request.h"
 
 namespace fuzz {
 

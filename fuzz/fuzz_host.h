@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "module_base/host_event.h"
-#include "module_base/pin_description.h"
+#include "abi/host_event.h"
+#include "abi/pin_description.h"
 #include "queue_module/queue_module.h"
 
 namespace fuzz {

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <map>
 
-#include "host/csv_writer.h"
+#include "host/formats/csv_writer.h"
+#include "host/formats/svg_plot.h"
+#include "host/formats/wav_writer.h"
 #include "host/generators.h"
 #include "host/module_host.h"
 #include "host/module_info.h"
@@ -13,11 +15,9 @@
 #include "host/pin_values.h"
 #include "host/progress_line.h"
 #include "host/render.h"
-#include "host/svg_plot.h"
 #include "host/user_error.h"
-#include "host/wav_writer.h"
 #if SEMHOST_READS_SOUND_FILES
-#include "host/wav_reader.h"
+#include "host/formats/sound_file_reader.h"
 #endif
 
 namespace semhost {

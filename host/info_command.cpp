@@ -2,7 +2,7 @@
 
 #include <iomanip>
 
-#include "host/info_json.h"
+#include "host/formats/info_json.h"
 #include "host/module_info.h"
 #include "host/pin_names.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "abi/host_command.h"
+#include "abi/host_event.h"
+#include "abi/host_request.h"
+#include "abi/pin_description.h"
+#include "abi/pin_state.h"
 #include "host/module_library.h"
-#include "module_base/host_command.h"
-#include "module_base/host_event.h"
-#include "module_base/host_request.h"
-#include "module_base/pin_description.h"
-#include "module_base/pin_state.h"
 
 namespace semhost {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/pin_description.h"
 #include "host/module_library.h"
-#include "module_base/pin_description.h"
 
 namespace semhost {
 

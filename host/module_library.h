@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "module_base/host_callback.h"
-#include "module_base/host_record.h"
-#include "module_base/module_properties.h"
+#include "abi/host_callback.h"
+#include "abi/host_record.h"
+#include "abi/module_properties.h"
 
 namespace semhost {
 

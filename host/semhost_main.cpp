@@ -7,7 +7,7 @@
 #include "host/info_command.h"
 #include "host/module_info.h"
 #include "host/user_error.h"
-#include "host/validate_command.h"
+#include "host/validate/validate_command.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "module_base/host_callback.h"
-#include "module_base/host_record.h"
-#include "module_base/module_properties.h"
+#include "abi/host_callback.h"
+#include "abi/host_record.h"
+#include "abi/module_properties.h"
 
 #if defined(_WIN32)
 #define SEM_EXPORT __declspec(dllexport)

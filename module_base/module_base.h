@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "module_base/host_callback.h"
-#include "module_base/host_event.h"
-#include "module_base/host_record.h"
-#include "module_base/host_request.h"
+#include "abi/host_callback.h"
+#include "abi/host_event.h"
+#include "abi/host_record.h"
+#include "abi/host_request.h"
+#include "abi/pin_description.h"
+#include "abi/pin_state.h"
+#include "abi/process_descriptor.h"
 #include "module_base/pin.h"
-#include "module_base/pin_description.h"
-#include "module_base/pin_state.h"
 #include "module_base/pin_table.h"
-#include "module_base/process_descriptor.h"
 
 namespace vornel {
 

@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "queue_module/file_store.h"
+#include "queue_module/data_file/file_store.h"
 #include "queue_module/queue_module.h"
 
 namespace vornel {

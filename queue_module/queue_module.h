@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "module_base/module_base.h"
-#include "queue_module/sample_bits.h"
+#include "queue_module/engine/sample_bits.h"
 
 namespace vornel {
 
