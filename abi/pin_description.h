@@ -21,10 +21,13 @@ enum class PinDataType : std::int32_t {
   // 2, 3, 7 and any other code: no local storage
 };
 
-// Flag bits of a description that the pin table reads; the others are for the host.
+// Flag bits of a description. The pin table reads bits 3, 10 and 15:
 inline constexpr std::int32_t kPinFlagRepeatsLast = 0x8;     // bit 3: remaining pins repeat it
 inline constexpr std::int32_t kPinFlagNotInTable = 0x400;    // bit 10: left out of the table...
 inline constexpr std::int32_t kPinFlagTableAnyway = 0x8000;  // bit 15: ...unless this is set too
+// The others are for the host; these two are named by the pins that carry them.
+inline constexpr std::int32_t kPinFlagFileNamePin = 0x10;     // bit 4: on the "File Name" text pin
+inline constexpr std::int32_t kPinFlagAudioInputPin = 0x200;  // bit 9: on "Input" and "Next"
 
 // One pin's description, filled by getPinProperties. The caller owns the record and zero-fills it
 // before each request: the module writes only the fields its pin uses. All texts are static.

@@ -58,8 +58,8 @@ class ModuleHost {
   const std::vector<vornel::PinDescription>& pins() const { return pins_; }
   // Index of the described pin with this name, or -1.
   std::int32_t findPin(const std::string& name) const;
-  // Where the module's pin table holds a described pin: descriptions with flag 0x400 and
-  // without 0x8000 are left out of it and the later ones move up. -1 for a left-out pin.
+  // Where the module's pin table holds a described pin: descriptions that entersPinTable leaves
+  // out are not in it and the later ones move up. -1 for a left-out pin.
   std::int32_t tableIndexOf(std::int32_t pin) const;
   // Table entries filled from descriptions.
   std::int32_t tableEntryCount() const;

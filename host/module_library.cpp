@@ -39,9 +39,10 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
   void* handle = openLibrary(path, error);
   if (handle == nullptr) return nullptr;
   std::unique_ptr<ModuleLibrary> library(new ModuleLibrary(handle, path));
-  library->getModuleProperties =
-      reinterpret_cast<GetModulePropertiesFn>(findSymbol(handle, "getModuleProperties"));
-  library->makeModule = reinterpret_cast<MakeModuleFn>(findSymbol(handle, "makeModule"));
+  library->getModuleProperties = reinterpret_cast<vornel::GetModulePropertiesFn>(
+      findSymbol(handle, vornel::kGetModulePropertiesName));
+  library->makeModule =
+      reinterpret_cast<vornel::MakeModuleFn>(findSymbol(handle, vornel::kMakeModuleName));
   if (library->getModuleProperties == nullptr || library->makeModule == nullptr) {
     error = path + " is not a module: it lacks getModuleProperties or makeModule";
     return nullptr;

@@ -3,17 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "abi/host_callback.h"
-#include "abi/host_record.h"
-#include "abi/module_properties.h"
+#include "abi/entry_points.h"
 
 namespace semhost {
-
-using GetModulePropertiesFn = std::int32_t(SEM_CALL*)(std::int32_t index,
-                                                      vornel::ModuleProperties* properties);
-using MakeModuleFn = vornel::HostRecord*(SEM_CALL*)(std::int32_t index, std::int32_t kind,
-                                                    vornel::HostCallback callback,
-                                                    std::int32_t hostValue);
 
 // A module library loaded from a file, with its two exported functions. Unloaded on destruction;
 // every instance made from it must be closed first.
@@ -27,8 +19,8 @@ class ModuleLibrary {
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
   const std::string& path() const { return path_; }
-  GetModulePropertiesFn getModuleProperties = nullptr;
-  MakeModuleFn makeModule = nullptr;
+  vornel::GetModulePropertiesFn getModuleProperties = nullptr;
+  vornel::MakeModuleFn makeModule = nullptr;
 
  private:
   ModuleLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}

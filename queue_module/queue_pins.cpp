@@ -17,10 +17,11 @@ bool QueueModule::getPinProperties(std::int32_t index, PinDescription* d) noexce
   const auto enumeration = static_cast<std::int32_t>(PinDataType::Enumeration);
   switch (index) {
     case 0:
-      *d = {&inputBuffer, in, audio, "Input", "0", d->extraText, 0x200, d->reserved};
+      *d = {&inputBuffer,          in,         audio, "Input", "0", d->extraText,
+            kPinFlagAudioInputPin, d->reserved};
       return true;
     case 1:
-      *d = {&nextBuffer, in, audio, "Next", "0", d->extraText, 0x200, d->reserved};
+      *d = {&nextBuffer, in, audio, "Next", "0", d->extraText, kPinFlagAudioInputPin, d->reserved};
       return true;
     case 2:
       *d = {&fileNameText,
@@ -29,7 +30,7 @@ bool QueueModule::getPinProperties(std::int32_t index, PinDescription* d) noexce
             "File Name",
             "Vornel2Data.txt",
             "txt",
-            0x10,
+            kPinFlagFileNamePin,
             d->reserved};
       return true;
     case 3:

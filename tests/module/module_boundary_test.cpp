@@ -121,9 +121,9 @@ struct ExpectedPin {
 
 TEST(Pins, SevenDescriptionsLeaveUnsetFieldsAsTheCallerPutThem) {
   const ExpectedPin expected[] = {
-      {"Input", 0, 5, "0", nullptr, 0x200},
-      {"Next", 0, 5, "0", nullptr, 0x200},
-      {"File Name", 0, 1, "Vornel2Data.txt", "txt", 0x10},
+      {"Input", 0, 5, "0", nullptr, vornel::kPinFlagAudioInputPin},
+      {"Next", 0, 5, "0", nullptr, vornel::kPinFlagAudioInputPin},
+      {"File Name", 0, 1, "Vornel2Data.txt", "txt", vornel::kPinFlagFileNamePin},
       {"Clear", 0, 0, "0", "No,Yes", -1},
       {"Output", 1, 5, nullptr, nullptr, -1},
       {"Queue Length", 3, 6, "2", nullptr, -1},

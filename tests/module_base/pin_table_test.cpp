@@ -108,7 +108,7 @@ const std::vector<TableCase> kTableCases = {
      {{kAudio, 0}, {kAudio, 1}, {kText, 2}},
      2},
     {"bit 10 leaves a description out; the rest move up",
-     {{kAudio}, {kFloat, 0x400}, {kEnum}},
+     {{kAudio}, {kFloat, kPinFlagNotInTable}, {kEnum}},
      3,
      {{kAudio, 0}, {kEnum, 2}, {-1, -1}},
      2},
@@ -118,12 +118,12 @@ const std::vector<TableCase> kTableCases = {
      {{kAudio, 0}, {kFloat, 1}, {kEnum, 2}},
      2},
     {"bit 3 on the last description repeats its audio type",
-     {{kFloat}, {kAudio, 0x8, false}},
+     {{kFloat}, {kAudio, kPinFlagRepeatsLast, false}},
      4,
      {{kFloat, 0}, {kAudio, -1}, {kAudio, -1}, {kAudio, -1}},
      1},
     {"bit 3 repeats a float type",
-     {{kAudio}, {kFloat, 0x8}},
+     {{kAudio}, {kFloat, kPinFlagRepeatsLast}},
      4,
      {{kAudio, 0}, {kFloat, 1}, {kFloat, -1}, {kFloat, -1}},
      1},
@@ -139,7 +139,7 @@ const std::vector<TableCase> kTableCases = {
      1},
     {"no description at all re-queries -1", {}, 2, {{-1, -1}, {-1, -1}}, -1},
     {"a first description left out before the refusal re-queries 0",
-     {{kAudio, 0x400}},
+     {{kAudio, kPinFlagNotInTable}},
      2,
      {{-1, -1}, {-1, -1}},
      0},
@@ -181,7 +181,7 @@ TEST(PinTable, IsBuiltFromThePinCountAndTheDescriptions) {
 TEST(PinTable, RepeatedAudioEntriesAskForTheirOwnBuffers) {
   ProbeHost host(5);
   activeHost = &host;
-  ProbeModule module({{kFloat}, {kAudio, 0x8, false}});
+  ProbeModule module({{kFloat}, {kAudio, kPinFlagRepeatsLast, false}});
   module.open();
   const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
       {14, 0}, {7, 1}, {7, 2}, {7, 3}, {7, 4}};
@@ -267,7 +267,7 @@ TEST(Events, ValueEventsAndRoutineCallsReachTheModule) {
 TEST(Events, EventsForNoPinAreIgnored) {
   ProbeHost host(4);
   activeHost = &host;
-  ProbeModule early({{kAudio}, {kFloat, 0x400}, {kEnum}});
+  ProbeModule early({{kAudio}, {kFloat, kPinFlagNotInTable}, {kEnum}});
   HostEvent beforeOpen = pinEvent(0, 2);
   early.handleEvent(&beforeOpen);
   EXPECT_TRUE(early.hookCalls.empty()) << "no table before open";
