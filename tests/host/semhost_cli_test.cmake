@@ -3,6 +3,9 @@
 #   WORK_DIR       emptied and made before the run; the command runs there
 #   STATUS         the exit status expected
 #   STDOUT_FILE    (optional) a file whose text standard output must equal exactly
+#   ABOUT_FILE     (optional) the module's about text, put in STDOUT_FILE's place of "@ABOUT@"
+#                  as semhost info shows it: lines indented by two spaces with tabs as four, or
+#                  (in quotes, in a JSON golden) as a JSON string
 #   STDOUT_MATCH, STDOUT_MATCH_ALSO, STDERR_MATCH  (optional) regular expressions to match
 #   STDERR_LINES   (optional) the number of lines standard error must have
 #   WRITTEN_FILE, WRITTEN_EXPECTED  (optional) a file the run writes in WORK_DIR, and a file
@@ -26,6 +29,17 @@ if(NOT status STREQUAL STATUS)
 endif()
 if(STDOUT_FILE)
   file(READ "${STDOUT_FILE}" expected)
+  if(ABOUT_FILE)
+    file(READ "${ABOUT_FILE}" about)
+    string(REPLACE "\t" "    " shown "${about}")
+    string(REGEX REPLACE "([^\n]+)" "  \\1" shown "${shown}")
+    string(REPLACE "@ABOUT@\n" "${shown}" expected "${expected}")
+    string(REPLACE "\\" "\\\\" quoted "${about}")
+    string(REPLACE "\"" "\\\"" quoted "${quoted}")
+    string(REPLACE "\n" "\\n" quoted "${quoted}")
+    string(REPLACE "\t" "\\t" quoted "${quoted}")
+    string(REPLACE "\"@ABOUT@\"" "\"${quoted}\"" expected "${expected}")
+  endif()
   if(NOT out STREQUAL expected)
     file(WRITE "${WORK_DIR}/stdout.actual" "${out}")
     string(APPEND problems "standard output differs from ${STDOUT_FILE}: "

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "abi/host_command.h"
@@ -34,35 +36,19 @@ bool untouched(const Record& record) {
   return true;
 }
 
-const char kExpectedAbout[] =
-    "RB_Vornel2 v2.3\n"
-    "Copyright (c) 2026 the RB_Vornel2 developers.\n"
-    "Contact: the RB_Vornel2 project's issue tracker.\n"
-    "\n"
-    "Summary:A block of memory slots organized as a fixed-length FIFO queue.\n"
-    "\tOnce the queue is full, values move through in lock-step. When a value\n"
-    "\tis added at the back, one comes off of the front.\n"
-    "\n"
-    "\tInput: Value to be stored\n"
-    "\n"
-    "\tNext: Moves all values forward one step in the queue, discarding the frontmost\n"
-    "\t\tvalue, and writes the Input value to the back end of the  queue.\n"
-    "\n"
-    "\tFile Name: Should be used to give the module's data file\n"
-    "\t\ta unique name.\n"
-    "\n"
-    "\tClear: Deletes the saved file and resets all slots to 0.\n"
-    "\n"
-    "\tOutput: Provides the value currently at the front of the queue.\n"
-    "\n"
-    "\tQueue Length parameter: Sets the length of the queue.\n";
+// The about text as the golden file that semhost's info tests also check holds it.
+std::string expectedAbout() {
+  std::ifstream in(VORNEL_GOLDEN_DIR "/about_text.txt", std::ios::binary);
+  EXPECT_TRUE(in) << "cannot read " VORNEL_GOLDEN_DIR "/about_text.txt";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 TEST(Properties, IndexZeroGivesNameIdentifierAboutAndVersion) {
   auto properties = sentinelFilled<ModuleProperties>();
   ASSERT_EQ(builtModule().getModuleProperties(0, &properties), 1);
   EXPECT_STREQ(properties.name, "RB_Vornel2");
   EXPECT_STREQ(properties.identifier, "RB_Vornel2 2.3+");
-  EXPECT_EQ(std::string(properties.aboutText), std::string(kExpectedAbout));
+  EXPECT_EQ(std::string(properties.aboutText), expectedAbout());
   EXPECT_EQ(properties.version, 2230);
   ModuleProperties untouchedFields = sentinelFilled<ModuleProperties>();
   EXPECT_EQ(
