@@ -250,7 +250,7 @@ std::vector<float> heldFrom(std::int32_t count,
 // A feedback patch in which the host answers one buffer for "Output" and "Input": each rising
 // edge pushes the sample the buffer holds before "Output" overwrites it, so what "Output" carried
 // in one block comes back into the queue in the next. Blocks long enough for the engine's vector
-// paths, with edges inside their vectors.
+// paths, with no edge on the first sample of a vector.
 TEST(Process, OutputSharingTheBufferOfInputPushesWhatTheBufferHeld) {
   constexpr std::int32_t kInput = 0, kNext = 1, kOutput = 4, kQueueLength = 5, kUseFile = 6;
   constexpr std::int32_t kCount = 64;
