@@ -79,15 +79,17 @@ class Buffers {
 
 // One started instance with the "Next" pattern in its buffer, "Use File?" at No (no data file is
 // read or written) and the given queue length. With streaming inputs the module keeps the plain
-// routine installed; without, it runs the routine that asks the host to let it sleep.
+// routine installed; without, it runs the routine that asks the host to let it sleep. With
+// `outputOnInput` the host gives "Output" the buffer of "Input", as in a feedback patch.
 class Patch {
  public:
-  Patch(Next pattern, std::int32_t length, bool streaming) : host_(builtModule(), hostOptions()) {
+  Patch(Next pattern, std::int32_t length, bool streaming, bool outputOnInput = false)
+      : host_(builtModule(), hostOptions()) {
     host_.make();
     host_.start(44100.0f, kBlock);
     connect(kInputPin, input());
     connect(kNextPin, next());
-    connect(kOutputPin, output());
+    connect(kOutputPin, outputOnInput ? input() : output());
     for (std::int32_t i = 0; i < kBlock; ++i) {
       next()[i] = nextSample(pattern, i);
       input()[i] = static_cast<float>(i) * 0.25f;
@@ -116,8 +118,9 @@ class Patch {
   semhost::ModuleHost host_;
 };
 
-void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool streaming) {
-  Patch patch(pattern, length, streaming);
+void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool streaming,
+               bool outputOnInput) {
+  Patch patch(pattern, length, streaming, outputOnInput);
   for (auto _ : state) {
     patch.host().process(0, kBlock);
     benchmark::ClobberMemory();
@@ -165,6 +168,7 @@ void registerAll() {
     Next pattern;
     std::int32_t length;
     bool streaming;
+    bool outputOnInput = false;
   };
   const Case cases[] = {
       {"no_edges/next_all_0", Next::AllZero, 2, true},
@@ -177,9 +181,12 @@ void registerAll() {
       {"sparse_edges/length_1", Next::Sparse, 1, true},
       {"sparse_edges/length_4096", Next::Sparse, 4096, true},
       {"process_then_sleep/sparse_edges", Next::Sparse, 2, false},
+      {"output_is_input/sparse_edges", Next::Sparse, 2, true, true},
+      {"output_is_input/dense_edges", Next::Dense, 2, true, true},
   };
   for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(c.name, runEngine, c.pattern, c.length, c.streaming);
+    benchmark::RegisterBenchmark(c.name, runEngine, c.pattern, c.length, c.streaming,
+                                 c.outputOnInput);
   }
   struct PathCase {
     const char* name;

@@ -145,10 +145,13 @@ void ModuleHost::setText(std::int32_t pin, const std::string& text) {
 }
 
 float* ModuleHost::buffer(std::int32_t pin) {
-  auto& samples = buffers_[pin];
+  const auto owner = bufferOwners_.find(pin);
+  auto& samples = buffers_[owner != bufferOwners_.end() ? owner->second : pin];
   if (samples.empty()) samples.assign(static_cast<std::size_t>(options_.bufferCapacity), 0.0f);
   return samples.data();
 }
+
+void ModuleHost::shareBuffer(std::int32_t pin, std::int32_t owner) { bufferOwners_[pin] = owner; }
 
 std::size_t ModuleHost::countRequests(HostRequest request) const {
   return static_cast<std::size_t>(

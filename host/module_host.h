@@ -81,6 +81,9 @@ class ModuleHost {
 
   // The host's sample buffer for a pin index (created on first use).
   float* buffer(std::int32_t pin);
+  // Gives `pin` the buffer of `owner`, as a host may in a feedback patch: buffer(pin) answers it
+  // from now on, and connect() (or start()) stores it in the pin's variable, so call this first.
+  void shareBuffer(std::int32_t pin, std::int32_t owner);
   const std::vector<RequestRecord>& requests() const { return requests_; }
   std::size_t countRequests(vornel::HostRequest request) const;
   void clearRequests() { requests_.clear(); }
@@ -103,6 +106,7 @@ class ModuleHost {
   vornel::HostRecord* record_ = nullptr;
   std::vector<vornel::PinDescription> pins_;
   std::map<std::int32_t, std::vector<float>> buffers_;
+  std::map<std::int32_t, std::int32_t> bufferOwners_;  // pin -> pin whose buffer it uses
   std::map<std::int32_t, std::string> texts_;
   std::vector<RequestRecord> requests_;
 };

@@ -36,9 +36,11 @@ class QueueModule : public ModuleBase {
 
   // The process routines the host calls through the HostRecord's process entry.
   // processPlain runs the queue over samples offset .. offset + count - 1: it allocates nothing
-  // and calls nothing outside the engine (no host, library or system calls). processThenSleep also
-  // counts the samples down and, once sleepCountdown has reached 0 or less, asks the host to
-  // suspend the module after every block.
+  // and calls nothing outside the engine (no host, library or system calls). The three buffers
+  // may share memory (a feedback patch may give "Output" the buffer of "Input"): sample by sample,
+  // "Next" and "Input" are read before "Output" is written, and lastNext keeps "Next" as read.
+  // processThenSleep also counts the samples down and, once sleepCountdown has reached 0 or less,
+  // asks the host to suspend the module after every block.
   static void SEM_CALL processPlain(void* instance, std::int32_t offset, std::int32_t count);
   static void SEM_CALL processThenSleep(void* instance, std::int32_t offset, std::int32_t count);
 

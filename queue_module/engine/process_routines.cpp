@@ -15,15 +15,18 @@ namespace {
 
 bool isRisingEdge(SampleBits previous, SampleBits n) { return isPositive(n) && isZero(previous); }
 
-// The rule one sample at a time, for the samples after the last group.
-void runSamples(const float* next, const float* input, float* output, std::int32_t from,
-                std::int32_t to, SampleBits previous, Ring& ring) {
+// The rule one sample at a time over samples [from, to), in its order: each sample's "Next" and
+// "Input" are read before its "Output" is written, so it holds whatever memory the buffers share.
+// Answers the last "Next" sample as read (`previous` when the range is empty).
+SampleBits runSamples(const float* next, const float* input, float* output, std::int32_t from,
+                      std::int32_t to, SampleBits previous, Ring& ring) {
   for (std::int32_t i = from; i < to; ++i) {
     const SampleBits n = loadSample(next, i);
     if (isRisingEdge(previous, n)) ring.push(loadSample(input, i));
     storeSample(output, i, ring.front);
     previous = n;
   }
+  return previous;
 }
 
 // The groups, on the engine's path.
@@ -41,16 +44,34 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
   return group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
 }
 
-// The groups, then the samples after them.
-void runBlock(const float* next, const float* input, float* output, std::int32_t count,
-              SampleBits lastNext, Ring& ring) {
+// The groups, then the samples after them; answers the block's last "Next" sample. The groups
+// write "Output" ahead of reading "Input" and "Next", so the three must not share memory.
+SampleBits runBlock(const float* next, const float* input, float* output, std::int32_t count,
+                    SampleBits lastNext, Ring& ring) {
   const std::int32_t tail = runGroups(next, input, output, count, lastNext, ring);
-  runSamples(next, input, output, tail, count, tail == 0 ? lastNext : loadSample(next, tail - 1),
-             ring);
+  return runSamples(next, input, output, tail, count,
+                    tail == 0 ? lastNext : loadSample(next, tail - 1), ring);
 }
 
-void holdWithoutSlots(float* output, std::int32_t count, SampleBits front) {
-  for (std::int32_t i = 0; i < count; ++i) storeSample(output, i, front);
+// Whether `count` samples from `a` and `count` from `b` share memory: they do when the addresses
+// lie less than count samples apart. Compared as address values, since the host's buffers are
+// unrelated objects; the division keeps count * sizeof(float) from overflowing.
+bool overlaps(const float* a, const float* b, std::int32_t count) {
+  const auto x = reinterpret_cast<std::uintptr_t>(a);
+  const auto y = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t distance = x < y ? y - x : x - y;
+  return distance / sizeof(float) < static_cast<std::uintptr_t>(count);
+}
+
+// "Output" holds `front` while there are no slots to push into. Answers the last "Next" sample as
+// the rule reads it: after the "Output" samples before it are written, which may reach it when
+// the buffers share memory.
+SampleBits holdWithoutSlots(const float* next, float* output, std::int32_t count,
+                            SampleBits front) {
+  for (std::int32_t i = 0; i < count - 1; ++i) storeSample(output, i, front);
+  const SampleBits last = loadSample(next, count - 1);
+  storeSample(output, count - 1, front);
+  return last;
 }
 
 }  // namespace
@@ -60,17 +81,21 @@ void SEM_CALL QueueModule::processPlain(void* instance, std::int32_t offset, std
   if (q.inputBuffer == nullptr || q.nextBuffer == nullptr || q.outputBuffer == nullptr) return;
   if (count <= 0) return;
   const float* next = q.nextBuffer + offset;
+  const float* input = q.inputBuffer + offset;
   float* output = q.outputBuffer + offset;
   if (q.slots == nullptr) {
-    holdWithoutSlots(output, count, q.outputValue);
-  } else {
-    Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue};
-    runBlock(next, q.inputBuffer + offset, output, count, q.lastNext, ring);
-    q.writePos = static_cast<std::int32_t>(ring.write - ring.first);
-    q.readPos = q.writePos + 1 == q.length ? 0 : q.writePos + 1;
-    q.outputValue = ring.front;
+    q.lastNext = holdWithoutSlots(next, output, count, q.outputValue);
+    return;
   }
-  q.lastNext = loadSample(next, count - 1);
+  // Checked once per block: only a block whose "Output" shares memory with "Input" or "Next" (a
+  // feedback patch, or a host reusing a buffer) runs one sample at a time.
+  const bool inOrder = overlaps(output, input, count) || overlaps(output, next, count);
+  Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue};
+  q.lastNext = inOrder ? runSamples(next, input, output, 0, count, q.lastNext, ring)
+                       : runBlock(next, input, output, count, q.lastNext, ring);
+  q.writePos = static_cast<std::int32_t>(ring.write - ring.first);
+  q.readPos = q.writePos + 1 == q.length ? 0 : q.writePos + 1;
+  q.outputValue = ring.front;
 }
 
 void SEM_CALL QueueModule::processThenSleep(void* instance, std::int32_t offset,

@@ -1,9 +1,11 @@
 // The engine against a one-sample-at-a-time rendition of the queue rule, over random blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "queue_module/engine/engine_path.h"
@@ -26,6 +28,9 @@ bool rulePositive(SampleBits n) {
 }
 bool ruleZero(SampleBits n) { return (n & 0x7FFFFFFFu) == 0; }
 
+// The rule over `count` samples from the three places given: each sample's reads and its write go
+// through those addresses in the rule's order, so where the places share memory a write of
+// "Output" is seen by every later read of the same sample.
 struct RuleQueue {
   std::vector<SampleBits> slots;
   std::int32_t writePos;
@@ -33,10 +38,10 @@ struct RuleQueue {
   SampleBits lastNext;
   SampleBits outputValue;
 
-  void run(const std::vector<SampleBits>& next, const std::vector<SampleBits>& input,
-           std::vector<SampleBits>& output, std::int32_t offset, std::int32_t count) {
+  void run(const SampleBits* next, const SampleBits* input, SampleBits* output,
+           std::int32_t count) {
     const auto length = static_cast<std::int32_t>(slots.size());
-    for (std::int32_t i = offset; i < offset + count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
       const SampleBits n = next[i];
       if (rulePositive(n) && ruleZero(lastNext)) {
         slots[writePos] = input[i];
@@ -181,7 +186,7 @@ void runBlockOnBoth(Pair& pair, std::vector<SampleBits>& next, std::vector<Sampl
   pair.queue.nextBuffer = asFloats(next);
   pair.queue.outputBuffer = asFloats(output);
   QueueModule::processPlain(&pair.queue, offset, count);
-  pair.rule.run(next, input, expected, offset, count);
+  pair.rule.run(next.data() + offset, input.data() + offset, expected.data() + offset, count);
 
   const std::int32_t differs = firstDifference(output, expected);
   ASSERT_EQ(differs, -1) << std::hex << "output 0x" << output[differs] << ", rule 0x"
@@ -301,6 +306,80 @@ TEST_P(EngineDifferential, DenseChunksAtEveryWritePositionMatchTheRule) {
         if (frontAtWrite) pair.queue.outputValue = pair.rule.outputValue = pair.rule.slots[write];
         for (auto& s : input) s = g.anyBits();
         runBlockOnBoth(pair, next, input, output, 0, count);
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Where "Input", "Next" and "Output" start in one backing array, in samples: hosts may give one
+// buffer to several pins, or buffers that overlap by part of a block.
+struct SharedPlaces {
+  std::string name;
+  std::int32_t input, next, output;
+};
+
+// The shared stretch starts far enough in for "Output" to begin 17 samples before it; a buffer
+// that shares nothing starts a block and a margin after it.
+constexpr std::int32_t kShared = 40;
+constexpr std::int32_t kApart = kShared + kBufferSize + 40;
+constexpr std::int32_t kBackingSize = kApart + kBufferSize + 40;
+
+std::vector<SharedPlaces> sharedPlaces() {
+  std::vector<SharedPlaces> rows = {
+      {"Output is Input", kShared, kApart, kShared},
+      {"Output is Next", kApart, kShared, kShared},
+      {"Output is Input and Next", kShared, kShared, kShared},
+  };
+  for (const std::int32_t k : {1, 3, 8, 17}) {
+    for (const std::int32_t shift : {-k, k}) {
+      const std::string by = std::to_string(k) + (shift < 0 ? " before " : " after ");
+      rows.push_back({"Output " + by + "Input", kShared, kApart, kShared + shift});
+      rows.push_back({"Output " + by + "Next", kApart, kShared, kShared + shift});
+      rows.push_back({"Output " + by + "Input and Next", kShared, kShared, kShared + shift});
+    }
+  }
+  return rows;
+}
+
+// Runs one block through the engine and the rule, each on its own copy of the backing array, and
+// compares the whole array and the queue state.
+void runSharedBlockOnBoth(Pair& pair, std::vector<SampleBits>& backing, const SharedPlaces& at,
+                          std::int32_t offset, std::int32_t count) {
+  std::vector<SampleBits> expected = backing;
+  pair.queue.inputBuffer = asFloats(backing) + at.input - offset;
+  pair.queue.nextBuffer = asFloats(backing) + at.next - offset;
+  pair.queue.outputBuffer = asFloats(backing) + at.output - offset;
+  QueueModule::processPlain(&pair.queue, offset, count);
+  pair.rule.run(expected.data() + at.next, expected.data() + at.input, expected.data() + at.output,
+                count);
+
+  const std::int32_t differs = firstDifference(backing, expected);
+  ASSERT_EQ(differs, -1) << std::hex << "sample 0x" << backing[differs] << ", rule 0x"
+                         << expected[differs] << std::dec << " at " << differs;
+  pair.expectSameState();
+}
+
+// Every sample's "Next" and "Input" are read before its "Output" is written, and "Output" written
+// before the samples after it are read, wherever the buffers lie; the last "Next" kept for the
+// next block is the sample as read. Blocks in a row (so that a lost edge at a block's start
+// shows), of every size from none to beyond the overlap.
+TEST_P(EngineDifferential, OutputSharingMemoryWithInputOrNextMatchesTheRule) {
+  Generator g(kSeed + 4);
+  for (const SharedPlaces& at : sharedPlaces()) {
+    for (int trial = 0; trial < 40; ++trial) {
+      SCOPED_TRACE(testing::Message() << at.name << ", trial " << trial);
+      Pair pair(g, g.queueLength());
+      std::vector<SampleBits> backing(kBackingSize), next(kBufferSize);
+      for (int block = 0; block < 4; ++block) {
+        for (auto& s : backing) s = g.anyBits();
+        g.fillNext(next);
+        std::copy(next.begin(), next.end(), backing.begin() + at.next);
+        const std::int32_t offset = g.uniform(0, 7);
+        const std::int32_t count = g.blockCount(kBufferSize);
+        SCOPED_TRACE(testing::Message() << "block " << block << " offset " << offset << " count "
+                                        << count << " length " << pair.queue.length);
+        runSharedBlockOnBoth(pair, backing, at, offset, count);
         if (HasFailure()) return;
       }
     }

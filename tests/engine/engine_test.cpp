@@ -193,5 +193,46 @@ TEST(Engine, APushBeforeTheSlotsExistIsDropped) {
   EXPECT_EQ(queue.slots, nullptr);
 }
 
+// A host may give "Output" the buffer of "Next": the last "Next" sample kept for the next block is
+// the one read, before "Output" overwrote it, so an edge at the next block's start still pushes.
+TEST(Engine, WithOutputOnNextAnEdgeAtTheNextBlocksStartPushes) {
+  Engine engine(1);
+  engine.queue.outputBuffer = engine.queue.nextBuffer;
+  const auto sharedBuffer = [&engine] {
+    return std::vector<SampleBits>{engine.next[0], engine.next[1]};
+  };
+  engine.run({kOne, kPlusZero}, {bits(5.0f), bits(6.0f)});
+  EXPECT_EQ(sharedBuffer(), (std::vector<SampleBits>{bits(5.0f), bits(5.0f)}));
+  EXPECT_EQ(engine.queue.lastNext, kPlusZero);
+  engine.run({kOne, kPlusZero}, {bits(7.0f), bits(8.0f)});
+  EXPECT_EQ(sharedBuffer(), (std::vector<SampleBits>{bits(7.0f), bits(7.0f)}));
+}
+
+// Without slots "Output" holds its value; the last "Next" sample is still the one the rule reads,
+// after the "Output" samples before it, also where "Output" lies on "Next".
+TEST(Engine, WithoutSlotsTheLastNextIsTheSampleAsRead) {
+  struct Case {
+    const char* why;
+    std::int32_t outputAfterNext;  // "Output" starts this many samples after "Next"; -1: apart
+    SampleBits expectedLastNext;
+  };
+  const Case cases[] = {
+      {"separate buffers", -1, kPlusZero},
+      {"Output is Next: read before its own sample is written", 0, kPlusZero},
+      {"Output one after Next: the previous sample's Output", 1, bits(3.0f)},
+  };
+  for (const Case& c : cases) {
+    QueueModule queue(nullptr, 0);
+    std::vector<float> input(4, 7.0f), next{1.0f, 0.0f, 0.0f, 0.0f}, output(4, -1.0f);
+    queue.inputBuffer = input.data();
+    queue.nextBuffer = next.data();
+    queue.outputBuffer = c.outputAfterNext < 0 ? output.data() : next.data() + c.outputAfterNext;
+    queue.outputValue = bits(3.0f);
+    QueueModule::processPlain(&queue, 0, 2);
+    EXPECT_EQ(queue.lastNext, c.expectedLastNext) << c.why;
+    EXPECT_EQ(bits(queue.outputBuffer[1]), bits(3.0f)) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace vornel

@@ -2,13 +2,17 @@
 // through the library's exports only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "abi/host_command.h"
 #include "tests/module/module_fixture.h"
+#include "tests/scratch_directory.h"
 
 namespace {
 
@@ -216,6 +220,50 @@ TEST(Dispatcher, ManyInstancesComeAndGo) {
     host.start();
     host.close();
   }
+}
+
+// `count` samples in which each value holds from its first sample to the next value's.
+std::vector<float> heldFrom(std::int32_t count,
+                            const std::vector<std::pair<std::int32_t, float>>& steps) {
+  std::vector<float> samples(count);
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const std::int32_t end = k + 1 < steps.size() ? steps[k + 1].first : count;
+    std::fill(samples.begin() + steps[k].first, samples.begin() + end, steps[k].second);
+  }
+  return samples;
+}
+
+// A feedback patch in which the host answers one buffer for "Output" and "Input": each rising
+// edge pushes the sample the buffer holds before "Output" overwrites it, so what "Output" carried
+// in one block comes back into the queue in the next. Blocks long enough for the engine's vector
+// paths, with no edge on the first sample of a vector.
+TEST(Process, OutputSharingTheBufferOfInputPushesWhatTheBufferHeld) {
+  constexpr std::int32_t kInput = 0, kNext = 1, kOutput = 4, kQueueLength = 5, kUseFile = 6;
+  constexpr std::int32_t kCount = 64;
+  ScratchDirectory dir;
+  ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 0x5747, dir.path(), 8192});
+  ASSERT_TRUE(host.make());
+  host.shareBuffer(kOutput, kInput);
+  host.start();
+  host.setChoice(kUseFile, 0);
+  host.setFloat(kQueueLength, 3.0f);
+  float* shared = host.buffer(kInput);
+  ASSERT_EQ(host.buffer(kOutput), shared);
+  float* next = host.buffer(kNext);
+  std::fill(next, next + kCount, 0.0f);
+  std::fill(shared, shared + kCount, -9.0f);  // never read: no edge there
+  const std::int32_t edges[] = {3, 13, 23, 33, 43, 53};
+  for (std::int32_t k = 0; k < 6; ++k) {
+    next[edges[k]] = 1.0f;
+    shared[edges[k]] = static_cast<float>(k + 1);
+  }
+
+  host.process(0, kCount);
+  EXPECT_EQ(std::vector<float>(shared, shared + kCount),
+            heldFrom(kCount, {{0, 0}, {23, 1}, {33, 2}, {43, 3}, {53, 4}}));
+  host.process(0, kCount);
+  EXPECT_EQ(std::vector<float>(shared, shared + kCount),
+            heldFrom(kCount, {{0, 4}, {3, 5}, {13, 6}, {23, 0}, {43, 1}, {53, 2}}));
 }
 
 }  // namespace
