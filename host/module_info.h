@@ -18,10 +18,6 @@ struct ModuleInfo {
   std::vector<vornel::PinDescription> pins;  // texts point into the loaded library
 };
 
-// Loads the module library at `path`; throws UserError saying why it cannot be loaded or why it
-// is no module.
-std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);
-
 // Asks the module for properties 0 and for the descriptions of one instance (closed again).
 // Throws UserError when getModuleProperties answers 0 or makeModule(0, 1) answers null.
 ModuleInfo readModuleInfo(ModuleLibrary& library);

@@ -1,5 +1,7 @@
 #include "host/module_library.h"
 
+#include "host/user_error.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -51,5 +53,12 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
 }
 
 ModuleLibrary::~ModuleLibrary() { closeLibrary(handle_); }
+
+std::unique_ptr<ModuleLibrary> loadModule(const std::string& path) {
+  std::string error;
+  auto library = ModuleLibrary::load(path, error);
+  if (library == nullptr) throw UserError(error);
+  return library;
+}
 
 }  // namespace semhost

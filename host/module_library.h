@@ -28,4 +28,8 @@ class ModuleLibrary {
   std::string path_;
 };
 
+// ModuleLibrary::load for the tool: throws UserError saying why the library cannot be loaded or
+// why it is no module.
+std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);
+
 }  // namespace semhost

@@ -6,6 +6,7 @@
 #include "host/generators.h"
 #include "host/info_command.h"
 #include "host/module_info.h"
+#include "host/module_library.h"
 #include "host/user_error.h"
 #include "host/validate/validate_command.h"
 
