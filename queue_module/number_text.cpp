@@ -577,18 +577,6 @@ std::uint64_t parseLongDecimal(const DecimalText& text) {
   return decimalToDouble(text.negative, number);
 }
 
-// The double bits of a decimal with digits, from its short significand when that holds every
-// nonzero digit and the exponent suits the 64-bit computation, from all its digits otherwise.
-std::uint64_t decimalBits(const DecimalText& text, const ShortSignificand& digits) {
-  if (!digits.fits) return parseLongDecimal(text);
-  const std::uint64_t sign = text.negative ? kDoubleSign : 0;
-  if (digits.digitCount == 0) return sign;
-  const std::int64_t exponent10 = text.exponent10 + digits.droppedZeros;
-  if (exponent10 < kShortMinExponent || exponent10 > kShortMaxExponent)
-    return parseLongDecimal(text);
-  return sign | shortDecimalToDouble(digits.digits, exponent10);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Double times 0.1f, rounded to single precision.
 
@@ -672,7 +660,13 @@ std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept {
   DecimalText text;
   ShortSignificand digits;
   if (!scanDecimal(begin, end, text, digits)) return 0;
-  return decimalBits(text, digits);
+  if (!digits.fits) return parseLongDecimal(text);
+  const std::uint64_t sign = text.negative ? kDoubleSign : 0;
+  if (digits.digitCount == 0) return sign;
+  const std::int64_t exponent10 = text.exponent10 + digits.droppedZeros;
+  if (exponent10 < kShortMinExponent || exponent10 > kShortMaxExponent)
+    return parseLongDecimal(text);
+  return sign | shortDecimalToDouble(digits.digits, exponent10);
 }
 
 std::uint32_t parseSlotBits(const char* begin, const char* end) noexcept {
@@ -748,9 +742,10 @@ void ValueReader::take(const char* p, const char* end) noexcept {
   }
 }
 
-// The token's decimal in the shape the whole-token reader scans: the kept digits (no full stop)
-// times 10^exponent10, the dropped digits moved into the exponent. Its value and its digits up to
-// kKeptSignificantDigits + 1 are those of the whole token, which decide the rounding alike.
+// The token's decimal as the whole-token reader's exact path takes it: the kept digits (no full
+// stop) times 10^exponent10, the dropped digits moved into the exponent. Its value and its first
+// kKeptSignificantDigits + 1 significant digits are the whole token's, so it rounds alike. The
+// exact path gives the bits the 64-bit fast path gives wherever that one applies.
 std::uint64_t ValueReader::doubleBits() const noexcept {
   if (!anyDigit_) return 0;
   const int sticky = droppedNonzero_ ? 1 : 0;
@@ -760,9 +755,7 @@ std::uint64_t ValueReader::doubleBits() const noexcept {
   text.digitsEnd = kept_ + keptCount_ + sticky;
   const std::int64_t exponent = exponentNegative_ ? -exponent_ : exponent_;
   text.exponent10 = exponent - fractionDigits_ + droppedDigits_ - sticky;
-  ShortSignificand digits;
-  for (const char* p = text.digitsBegin; p != text.digitsEnd; ++p) digits.take(*p);
-  return decimalBits(text, digits);
+  return parseLongDecimal(text);
 }
 
 std::uint32_t ValueReader::slotBits() const noexcept { return slotOfDouble(doubleBits()); }
