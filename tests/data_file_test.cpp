@@ -20,7 +20,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -459,9 +458,9 @@ constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 TEST(LoadDataFileMemory, ASparse2GiBFileWithAQueueOf3) {
   FileQueue q(3);
   q.dir.write("queue.txt", "2, 1.5, -2.5, 7.25, 8\r\n");
-  if (truncate(q.path.c_str(), static_cast<off_t>(2 * kGiB)) != 0) {
-    GTEST_SKIP() << "the file system holds no sparse file of 2 GiB: " << std::strerror(errno);
-  }
+  std::error_code error;
+  std::filesystem::resize_file(q.path, 2 * kGiB, error);
+  if (error) GTEST_SKIP() << "the file system holds no sparse file of 2 GiB: " << error.message();
   expectBoundedLoad(q, {stored(1.5), stored(-2.5), stored(7.25)}, 2, "sparse 2 GiB file");
 }
 
