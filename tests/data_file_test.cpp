@@ -370,8 +370,8 @@ TEST(LoadDataFile, ReadsWhatTheWholeTextGives) {
 }
 
 #if defined(__linux__)
-// The file holds values for every slot across several pieces; reading fails after the first
-// piece. No slot may take a value from the part read before the failure.
+// The file holds values for every slot across several pieces; reading fails at the first, the
+// second or the third piece. No slot may take a value from the part read before the failure.
 TEST(LoadDataFile, AReadFailurePartWayLeavesTheSlotsAsTheyWere) {
   constexpr std::int32_t kLength = 40000;
   FileQueue q(kLength);
