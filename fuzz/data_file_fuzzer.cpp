@@ -1,8 +1,8 @@
 // The data file reader and writer. Each input is a queue length and a starting state (no slots
-// yet, or slots holding a known pattern) followed by the file's bytes. After the load the queue
-// invariants must hold, the slots must hold the file's values as strtok and the number readers
-// find them (the others keeping theirs), and a save of the result must read back into a fresh
-// queue as the same slots to within the file's precision.
+// yet, or slots holding a known pattern; where the file's bytes start) followed by the file's
+// bytes. After the load the queue invariants must hold, the slots must hold the file's values as
+// strtok and the number readers find them (the others keeping theirs), and a save of the result
+// must read back into a fresh queue as the same slots to within the file's precision.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -24,19 +24,33 @@ using vornel::SampleBits;
 
 constexpr std::int32_t kMaxLength = 4096;
 
+// The loader reads files in pieces of 64 KiB.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
 struct Start {
   std::int32_t length;
   bool hasSlots;
+  std::size_t padding;  // delimiters ahead of the input's text in the file
 };
 
-// Byte 0 picks a short queue (most inputs) or, with byte 1, one of up to kMaxLength slots; byte 2
-// says whether slots exist before the load.
+// Byte 0 picks a short queue (most inputs) or, with byte 1, one of up to kMaxLength slots; bit 0
+// of byte 2 says whether slots exist before the load, and bit 1 puts the input's text behind
+// delimiters that end up to 63 bytes (the rest of byte 2) short of the first piece's end, so that
+// its tokens lie across the end of the piece.
 Start decodeStart(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::uint8_t b1 = size > 1 ? data[1] : 0;
   const std::uint8_t b2 = size > 2 ? data[2] : 0;
   const std::int32_t length = b0 < 192 ? 1 + b0 % 24 : 1 + ((b0 << 8) | b1) % kMaxLength;
-  return {length, (b2 & 1) != 0};
+  const std::size_t padding = (b2 & 2) != 0 ? kPieceSize - (b2 >> 2) : 0;
+  return {length, (b2 & 1) != 0, padding};
+}
+
+// `count` delimiters of every kind.
+std::string delimiters(std::size_t count) {
+  std::string run(count, ',');
+  for (std::size_t i = 0; i < count; ++i) run[i] = ",\n\t \r"[i % 5];
+  return run;
 }
 
 // The slot values the test puts in place before a load: distinct, and none a file value could
@@ -150,7 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::emptyDataDirectory();
   const Start start = decodeStart(data, size);
   const std::size_t skip = size < 3 ? size : 3;
-  const std::string file(reinterpret_cast<const char*>(data) + skip, size - skip);
+  const std::string file = delimiters(start.padding) +
+                           std::string(reinterpret_cast<const char*>(data) + skip, size - skip);
   const std::string path = fuzz::dataDirectory() + "/data.txt";
   fuzz::writeFile(path, file);
 

@@ -2,6 +2,8 @@
 // loads and saves, and stories of a patch being closed and made again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/patch_fixture.h"
 
 namespace {
@@ -39,6 +41,38 @@ TEST(DataFileStory, AClosedPatchFindsItsQueueAsItLeftIt) {
   FilePatch again(dir);
   EXPECT_EQ(again.patch.output(), 3.0f) << "Output starts at the front value";
   EXPECT_EQ(again.patch.push({7, 8, 9, 10, 11}), expected);
+}
+
+// Pushes the values a block of up to 4000 edges at a time (the host's blocks hold 8192 samples).
+std::vector<float> pushAll(Patch& patch, const std::vector<float>& values) {
+  std::vector<float> out;
+  for (std::size_t at = 0; at < values.size(); at += 4000) {
+    const std::size_t end = std::min(values.size(), at + 4000);
+    const std::vector<float> part = patch.push({values.begin() + at, values.begin() + end});
+    out.insert(out.end(), part.begin(), part.end());
+  }
+  return out;
+}
+
+// A file of about 270 KB, read in several pieces: every value comes back, whichever piece
+// boundaries their texts lie across.
+TEST(DataFileStory, ALongQueueComesBackWhole) {
+  constexpr int kLength = 20000;
+  ScratchDirectory dir;
+  std::vector<float> values, zeros(kLength, 0.0f), expected;
+  for (int i = 0; i < kLength; ++i) values.push_back(static_cast<float>(i % 2 == 0 ? i : -7 * i));
+  {
+    FilePatch reference(dir, "reference.txt", kLength);
+    pushAll(reference.patch, values);
+    expected = pushAll(reference.patch, zeros);
+  }
+  {
+    FilePatch first(dir, kDefaultFile, kLength);
+    pushAll(first.patch, values);
+  }
+  ASSERT_GT(dir.read(kDefaultFile).value_or("").size(), 4 * 64 * 1024u);
+  FilePatch again(dir, kDefaultFile, kLength);
+  EXPECT_EQ(pushAll(again.patch, zeros), expected);
 }
 
 TEST(DataFileStory, InstancesWithDifferentFileNamesKeepSeparateFiles) {

@@ -2,6 +2,7 @@
 // given text, on a QueueModule made in the test with its path pointing into a scratch directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -9,12 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "queue_module/number_text.h"
 #include "queue_module/queue_module.h"
+#include "tests/failing_reads.h"
 #include "tests/scratch_directory.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #endif
 
 namespace vornel {
@@ -258,6 +267,222 @@ TEST(LoadDataFile, CreatesTheSlotsWhenThereAreNone) {
   EXPECT_EQ(queue.slots[1], bits(-0.25f));
   EXPECT_EQ(queue.outputValue, bits(-0.25f));
 }
+
+// The load as the module once did it, from the whole text at once: the text up to its first zero
+// byte split into tokens at runs of delimiters, the first token the write position, then up to
+// `length` values, each token read whole.
+struct ReferenceLoad {
+  std::vector<SampleBits> slots;
+  std::int32_t writePos = 0;
+  std::int32_t readPos = 0;
+  SampleBits outputValue = 0;
+};
+
+std::vector<std::string> wholeTextTokens(const std::string& file) {
+  const std::string text(file.c_str());
+  std::vector<std::string> tokens;
+  const char* const delimiters = ",\n\t \r";
+  for (std::size_t at = text.find_first_not_of(delimiters); at != std::string::npos;) {
+    const std::size_t end = std::min(text.find_first_of(delimiters, at), text.size());
+    tokens.push_back(text.substr(at, end - at));
+    at = text.find_first_not_of(delimiters, end);
+  }
+  return tokens;
+}
+
+ReferenceLoad referenceLoad(const std::string& file, std::vector<SampleBits> slots) {
+  const std::int32_t length = static_cast<std::int32_t>(slots.size());
+  ReferenceLoad load{std::move(slots), 0, 1 % length, 0};
+  const std::vector<std::string> tokens = wholeTextTokens(file);
+  if (!tokens.empty()) {
+    const std::string& first = tokens[0];
+    const std::int32_t position = parseWritePosition(first.data(), first.data() + first.size());
+    const bool inside = position >= 0 && position < length;
+    load.writePos = inside ? position : length - 1;
+    load.readPos = inside ? (position + 1) % length : 0;
+  }
+  for (std::size_t i = 1; i < tokens.size() && i <= load.slots.size(); ++i) {
+    load.slots[i - 1] = parseSlotBits(tokens[i].data(), tokens[i].data() + tokens[i].size());
+  }
+  load.outputValue = load.slots[static_cast<std::size_t>(load.writePos)];
+  return load;
+}
+
+// A random data file: a write position (inside the queue or not), then value tokens short and
+// long (some longer than 64 KiB), written and odd, between runs of any delimiters; tokens placed
+// across multiples of 64 KiB, where the pieces read end; now and then a zero byte.
+std::string randomDataFile(std::mt19937& random, std::int32_t length) {
+  const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+  const char* const delimiters = ",\n\t \r";
+  const auto separators = [&] {
+    std::string run(chance(5) ? random() % 70000 : 1 + random() % 4, ',');
+    for (char& c : run) c = delimiters[random() % 5];
+    return run;
+  };
+  const char* const odd[] = {"1e5e", "x", "+", "-", "inf", "1.#INF00", "-0", ".5", "1d-3", "\v7"};
+  const auto valueToken = [&]() -> std::string {
+    switch (random() % 4) {
+      case 0: {
+        char text[kMaxSlotTextLength];
+        return std::string(text, writeSlotText(text, static_cast<SampleBits>(random())));
+      }
+      case 1: return odd[random() % 10];
+      case 2: return std::string(1 + random() % (chance(10) ? 140000 : 900), '7') + ".5e-3";
+      default: return std::to_string(static_cast<int>(random() % 2001) - 1000) + ".25";
+    }
+  };
+  std::string file = chance(20) ? separators() : "";
+  const std::int32_t position = static_cast<std::int32_t>(random() % (2 * length + 2)) - 1;
+  file += chance(5) ? std::string(70000, '0') + std::to_string(position) : std::to_string(position);
+  const std::int32_t values = static_cast<std::int32_t>(random() % (length + 4));
+  for (std::int32_t i = 0; i < values; ++i) {
+    file += separators();
+    const std::string token = valueToken();
+    if (chance(40)) {
+      constexpr std::size_t kBoundary = 64 * 1024;
+      const std::size_t target = (file.size() / kBoundary + 1) * kBoundary -
+                                 random() % (std::min<std::size_t>(token.size(), 60) + 2);
+      if (target > file.size()) file += std::string(target - file.size(), delimiters[random() % 5]);
+    }
+    file += token;
+  }
+  if (chance(50)) file += "\r\n";
+  if (chance(15)) file.insert(random() % (file.size() + 1), 1, '\0');
+  return file;
+}
+
+TEST(LoadDataFile, ReadsWhatTheWholeTextGives) {
+  std::mt19937 random(64);
+  for (int i = 0; i < 300; ++i) {
+    const std::int32_t length = 1 + static_cast<std::int32_t>(random() % 40);
+    const std::string file = randomDataFile(random, length);
+    std::vector<SampleBits> before(static_cast<std::size_t>(length));
+    for (SampleBits& slot : before) slot = static_cast<SampleBits>(random());
+    const ReferenceLoad expected = referenceLoad(file, before);
+    FileQueue q(length);
+    q.setSlots(before);
+    q.load(file);
+    ASSERT_EQ(q.slots(), expected.slots) << "file " << i << " of " << file.size() << " bytes";
+    ASSERT_EQ(q.queue.writePos, expected.writePos) << "file " << i;
+    ASSERT_EQ(q.queue.readPos, expected.readPos) << "file " << i;
+    ASSERT_EQ(q.queue.outputValue, expected.outputValue) << "file " << i;
+  }
+}
+
+#if defined(__linux__)
+// The file holds values for every slot across several pieces; reading fails at the first, the
+// second or the third piece. No slot may take a value from the part read before the failure.
+TEST(LoadDataFile, AReadFailurePartWayLeavesTheSlotsAsTheyWere) {
+  constexpr std::int32_t kLength = 40000;
+  FileQueue q(kLength);
+  const std::vector<SampleBits> before(kLength, bits(9.0f));
+  q.dir.write("queue.txt", "5, " + repeat("1.500000, ", kLength));
+  for (int successfulReads : {0, 1, 2}) {
+    q.setSlots(before);
+    q.queue.outputValue = bits(-5.0f);
+    {
+      const FailingReads failing(successfulReads);
+      q.queue.loadDataFile();
+    }
+    EXPECT_EQ(q.slots(), before) << successfulReads;
+    EXPECT_EQ(q.queue.writePos, 0) << successfulReads;
+    EXPECT_EQ(q.queue.readPos, 1) << successfulReads;
+    EXPECT_EQ(q.queue.outputValue, bits(-5.0f)) << successfulReads;
+  }
+  q.queue.loadDataFile();
+  EXPECT_EQ(q.slots(), std::vector<SampleBits>(kLength, stored(1.5))) << "read without failures";
+  EXPECT_EQ(q.queue.writePos, 5);
+}
+
+// How much memory and time one load takes, measured in a child process that starts from a reset
+// peak: the growth of the peak resident size over the resident size before the load.
+struct LoadCost {
+  bool measured = false;
+  long peakGrowthKiB = 0;
+  double seconds = 0;
+  SampleBits slots[3] = {};
+  std::int32_t writePos = -1;
+};
+
+long statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  }
+  return -1;
+}
+
+LoadCost loadInChild(FileQueue& q) {
+  int channel[2];
+  if (pipe(channel) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    LoadCost cost;
+    cost.measured = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+    const long before = statusKiB("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    q.queue.loadDataFile();
+    cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.peakGrowthKiB = statusKiB("VmHWM:") - before;
+    cost.measured = cost.measured && before > 0;
+    std::copy(q.queue.slots, q.queue.slots + 3, cost.slots);
+    cost.writePos = q.queue.writePos;
+    const bool sent = write(channel[1], &cost, sizeof cost) == sizeof cost;
+    std::_Exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  LoadCost cost;
+  const bool received = child > 0 && read(channel[0], &cost, sizeof cost) == sizeof cost;
+  close(channel[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  if (!received) cost.measured = false;
+  return cost;
+}
+
+void expectBoundedLoad(FileQueue& q, const std::vector<SampleBits>& slots, std::int32_t writePos,
+                       const char* what) {
+  constexpr long kBoundKiB = 16 * 1024;
+  const LoadCost cost = loadInChild(q);
+  ASSERT_TRUE(cost.measured) << what << ": no figures from the child";
+  EXPECT_EQ(std::vector<SampleBits>(cost.slots, cost.slots + 3), slots) << what;
+  EXPECT_EQ(cost.writePos, writePos) << what;
+  EXPECT_LT(cost.peakGrowthKiB, kBoundKiB) << what;
+  std::printf("[ figures  ] %s: peak memory +%ld KiB, %.3f s\n", what, cost.peakGrowthKiB,
+              cost.seconds);
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+TEST(LoadDataFileMemory, ASparse2GiBFileWithAQueueOf3) {
+  FileQueue q(3);
+  q.dir.write("queue.txt", "2, 1.5, -2.5, 7.25, 8\r\n");
+  std::error_code error;
+  std::filesystem::resize_file(q.path, 2 * kGiB, error);
+  if (error) GTEST_SKIP() << "the file system holds no sparse file of 2 GiB: " << error.message();
+  expectBoundedLoad(q, {stored(1.5), stored(-2.5), stored(7.25)}, 2, "sparse 2 GiB file");
+}
+
+TEST(LoadDataFileMemory, OneTokenOf1GiB) {
+  FileQueue q(3);
+  const std::uintmax_t available = std::filesystem::space(q.dir.path()).available;
+  if (available < kGiB + kGiB / 4) {
+    GTEST_SKIP() << "a token of 1 GiB needs 1.25 GiB free in " << q.dir.path() << ", "
+                 << available / (1024 * 1024) << " MiB are";
+  }
+  {
+    std::ofstream file(q.path, std::ios::binary);
+    file << "0, 0.";
+    const std::string threes(1 << 20, '3');
+    for (int i = 0; i < 1024; ++i) file << threes;
+    file << ", 2.5, 7.5\r\n";
+    ASSERT_TRUE(file.flush()) << "writing the file of 1 GiB failed";
+  }
+  expectBoundedLoad(q, {stored(1.0 / 3.0), stored(2.5), stored(7.5)}, 0,
+                    "token of 1 GiB (0.333...)");
+}
+#endif
 
 // Every value comes back within 5e-8 (the file keeps ten times the value with six decimals)
 // plus the rounding to single precision.
