@@ -3,9 +3,11 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <utility>
 
 #include "queue_module/file_store.h"
@@ -23,8 +25,8 @@ constexpr std::size_t kShortPathLimit = MAX_PATH - 1;
 
 // How many times, and how far apart, a save tries again while another program holds the file
 // for a moment (a virus scanner, an indexer): about a second in all.
-constexpr int kSharingAttempts = 10;
-constexpr DWORD kSharingPauseMs = 100;
+constexpr int kHeldAttempts = 10;
+constexpr DWORD kHeldPauseMs = 100;
 
 // How many temporary names a save tries when the one it picked is taken.
 constexpr int kNameAttempts = 16;
@@ -160,14 +162,17 @@ bool isDiskFile(HANDLE file, BY_HANDLE_FILE_INFORMATION& info) {
          (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Runs `attempt` (which answers whether it succeeded) again while it fails on a sharing
-// violation, kSharingAttempts times at most; the last error stays that of the last attempt.
+// Runs `attempt` (which answers whether it succeeded) again while it fails with one of the
+// `passing` errors, kHeldAttempts times at most; the last error stays that of the last attempt.
 template <typename Attempt>
-bool retryWhileShared(Attempt attempt) {
+bool retryWhile(std::initializer_list<DWORD> passing, Attempt attempt) {
   for (int i = 1;; ++i) {
     if (attempt()) return true;
-    if (i == kSharingAttempts || ::GetLastError() != ERROR_SHARING_VIOLATION) return false;
-    ::Sleep(kSharingPauseMs);
+    const DWORD error = ::GetLastError();
+    if (i == kHeldAttempts || std::find(passing.begin(), passing.end(), error) == passing.end()) {
+      return false;
+    }
+    ::Sleep(kHeldPauseMs);
   }
 }
 
@@ -247,7 +252,7 @@ Found findTarget(const WidePath& path, WidePath& target) {
     case Presence::File: break;
   }
   HANDLE file = INVALID_HANDLE_VALUE;
-  const bool opened = retryWhileShared([&] {
+  const bool opened = retryWhile({ERROR_SHARING_VIOLATION}, [&] {
     file = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, kShareAll, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
@@ -313,8 +318,10 @@ bool writeInPlace(const WidePath& path, const char* bytes, std::size_t size) {
   return ok;
 }
 
+// Replacing a file that another program has open fails with a sharing violation, or with access
+// denied where that program lets others delete it (as virus scanners do; wine answers so always).
 bool moveOver(const WidePath& from, const WidePath& to) {
-  return retryWhileShared([&] {
+  return retryWhile({ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, [&] {
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   });
