@@ -301,8 +301,11 @@ bool endAt(HANDLE file, std::size_t size) {
 // failure or a crash part-way leaves the old text partly overwritten. The file is first made at
 // least as long as the new text, so that a full disk or a quota fails before any old byte
 // changes, and the old text is overwritten and then cut to the new size.
-bool writeInPlace(const WidePath& path, const char* bytes, std::size_t size) {
-  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareNone, nullptr, OPEN_ALWAYS,
+// An existing file is opened as such (wine would otherwise create it, which a sticky directory
+// may refuse for another user's file).
+bool writeInPlace(const WidePath& path, bool exists, const char* bytes, std::size_t size) {
+  const DWORD disposition = exists ? OPEN_EXISTING : OPEN_ALWAYS;
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareNone, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -400,17 +403,19 @@ bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept
   WidePath named;
   WidePath target;
   if (!usablePath(path, named)) return false;
-  switch (findTarget(named, target)) {
+  const Found found = findTarget(named, target);
+  switch (found) {
     case Found::NewFile:
     case Found::File: break;
-    case Found::DanglingLink: return writeInPlace(named, bytes, size);
+    case Found::DanglingLink: return writeInPlace(named, false, bytes, size);
     case Found::Refused: return false;
   }
+  const bool exists = found == Found::File;
   WidePath temporary;
   NewFile file;
   switch (createTemporaryBeside(target, temporary, file)) {
     case NewFile::Outcome::Created: break;
-    case NewFile::Outcome::Refused: return writeInPlace(target, bytes, size);
+    case NewFile::Outcome::Refused: return writeInPlace(target, exists, bytes, size);
     case NewFile::Outcome::Taken:
     case NewFile::Outcome::Failed: return false;
   }
@@ -421,7 +426,7 @@ bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept
   // still be written.
   const bool moveRefused = ok && ::GetLastError() == ERROR_ACCESS_DENIED;
   ::DeleteFileW(temporary.c_str());
-  return moveRefused && writeInPlace(target, bytes, size);
+  return moveRefused && writeInPlace(target, exists, bytes, size);
 }
 
 bool deleteFile(const char* path) noexcept {
