@@ -44,23 +44,27 @@ class FileText {
 // zero-terminated path. No function throws or keeps anything open afterwards, and each reports
 // failure only through its answer.
 //
-// What each platform guarantees:
+// What both platforms guarantee:
 // - Only regular files are data files. A FIFO, a device or a directory at the path is never
-//   opened as one (a read or a save of it fails, a delete leaves it); the path is looked at
-//   first, and the opened file is checked to be that same regular file (Windows: a disk file,
-//   and the device names such as nul, con or com1 are refused).
-// - A symbolic link at the path is followed by reads and saves: a save replaces the link's final
-//   target (creating it when the link dangles) and leaves the link itself; a delete removes the
-//   link, never its target.
+//   opened as one (a read or a save of it fails, a delete leaves it), and nothing waits for
+//   one: the path is looked at first, and the opened file is checked to be that same regular
+//   file (on Windows a disk file; the device names such as nul, con or com1 are refused).
+// - A symbolic link at the path is followed by reads and saves: a save replaces what the link
+//   finally leads to, or creates it where the link dangles, and leaves the link itself; a delete
+//   removes the link, never what it leads to. (Wine shows Windows programs no dangling link,
+//   so there a save replaces one with the file; and its DeleteFile removes what a link leads
+//   to.)
 // - Sharing: on Windows the data file and every temporary are opened with share mode 0, so no
-//   other opener may read, write or delete them meanwhile, and a file that someone else holds
-//   is not opened (a save retries for about a second before it gives up). POSIX has no such
-//   exclusion: others may open the file at any time, but a save never changes the bytes of a
-//   file that anyone has open; it puts a new file in its place.
-// - Flushing: a save writes its bytes to a new temporary file beside the replaced one and
+//   other opener may read, write or delete them meanwhile, and a file that another program
+//   holds is not read; a save tries again for about a second while another program holds the
+//   file it replaces. POSIX has no such exclusion: others may open the file at any time, and a
+//   save puts a new file in its place, never changing the bytes of one that anyone has open
+//   (except where it rewrites the file in place, below).
+// - Flushing: a save writes its bytes to a new temporary file beside the file it replaces and
 //   flushes them to the disk before the temporary takes the file's name, so that the name
 //   always holds either the old bytes or all the new ones; on POSIX the directory is flushed
-//   after the rename too, on Windows the move is written through.
+//   after the rename too, on Windows the move is written through. A file rewritten in place is
+//   flushed too.
 
 // A file open for reading in pieces, from a successful open() until the reader is destroyed.
 class FileReader {
@@ -93,10 +97,10 @@ bool readWholeFile(const char* path, FileText& text) noexcept;
 // Refused, the old file staying as it was: a path that is not a regular file, a file without
 // write permission (no write bit, or the read-only attribute, even for the superuser or an
 // administrator) and a file this user may not write.
-// Only where the directory does not let this user create the temporary or rename it (a file
-// that may be written in a directory that may not) is the file rewritten in place instead: not
-// atomic, but the new size is reserved first, so that a full disk fails before any old byte
-// changes.
+// Only where the directory does not let this user create the temporary or rename it over the
+// file (a file that may be written in a directory that may not, or a sticky one), and on
+// Windows for a link that dangles, is the file written in place instead: not atomic, but the
+// new size is reserved first, so that a full disk fails before any old byte changes.
 bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept;
 
 // Deletes what is at `path` when it is a regular file or a symbolic link (the link itself);
@@ -124,7 +128,7 @@ class NewFile {
 
   // Creates `path` exclusively: whatever is already there (a file, a directory, a FIFO, or a
   // symbolic link, dangling or not, which is never followed) answers Taken and is not opened.
-  // Windows: opened with share mode 0.
+  // Windows: opened with share mode 0; there are no permission bits to start with.
   Outcome create(const char* path, Permissions permissions) noexcept;
 #if defined(_WIN32)
   // The same for a path in the wide-character functions' own form.

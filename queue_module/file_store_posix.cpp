@@ -170,10 +170,11 @@ bool writeInPlace(const Target& target, const char* bytes, std::size_t size) {
   if (size > static_cast<std::uintmax_t>(std::numeric_limits<off_t>::max())) return false;
   const off_t length = static_cast<off_t>(size);
   // An existing file is opened without O_CREAT, which a sticky directory may refuse for
-  // another user's file (protected_regular).
+  // another user's file (protected_regular); for reading too, which the C library needs to
+  // reserve the size on file systems that cannot do it themselves.
   const int create = target.exists ? 0 : O_CREAT;
   const int fd = retryInterrupted(
-      [&] { return ::open(target.path, O_WRONLY | create | O_NOFOLLOW | kOpenFlags, 0666); });
+      [&] { return ::open(target.path, O_RDWR | create | O_NOFOLLOW | kOpenFlags, 0666); });
   if (fd < 0) return false;
   struct stat opened;
   bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -165,10 +166,18 @@ class RacingSaves : public ::testing::Test {
     q->readPos = 1 % length;
     return q;
   }
+  // The data file's bytes, read in one piece (they run to megabytes).
+  std::string contents() {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "<no file>";
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
   // What `q` saves: its text, from a save of its own.
   std::string textOf(QueueModule& q) {
     q.saveDataFile();
-    return dir.read("data.txt").value_or("<no file>");
+    return contents();
   }
   // A child that saves `q` when the parent closes `start` (the write end of a pipe), after
   // limiting the size of the files it writes to `sizeLimit` bytes (0: no limit).
@@ -214,11 +223,11 @@ TEST_F(RacingSaves, TwoSaversOneFailingPartWayOrKilled) {
   const std::string secondText = textOf(*second);
   const rlim_t partWay = (firstText.size() + secondText.size()) / 2;
   const auto began = std::chrono::steady_clock::now();
-  textOf(*second);
+  second->saveDataFile();
   const auto saveTime = std::chrono::steady_clock::now() - began;
   for (int round = 0; round < 40; ++round) {
     const bool kill = round % 2 == 1;
-    const std::string before = dir.read("data.txt").value();
+    const std::string before = contents();
     int start[2];
     ASSERT_EQ(pipe(start), 0);
     const pid_t whole = startSaver(*first, start, 0);
@@ -231,7 +240,7 @@ TEST_F(RacingSaves, TwoSaversOneFailingPartWayOrKilled) {
     }
     ASSERT_EQ(waitpid(whole, nullptr, 0), whole);
     ASSERT_EQ(waitpid(cut, nullptr, 0), cut);
-    const std::string after = dir.read("data.txt").value_or("<no file>");
+    const std::string after = contents();
     EXPECT_TRUE(after == before || after == firstText || (kill && after == secondText))
         << "round " << round << ": " << after.size() << " bytes";
     EXPECT_LE(removeLeftovers(), kill ? 1u : 0u) << "round " << round;
@@ -243,22 +252,24 @@ TEST_F(RacingSaves, ASaveOfAMillionSlotsKilledAtRandomMoments) {
   auto fresh = queueOf(1000000, 2.0f);
   const std::string freshText = textOf(*fresh);
   const auto began = std::chrono::steady_clock::now();
-  const std::string oldText = textOf(*old);
+  old->saveDataFile();
   const auto saveTime = std::chrono::steady_clock::now() - began;
+  const std::string oldText = contents();
   for (int round = 0; round < 16; ++round) {
     int start[2];
     ASSERT_EQ(pipe(start), 0);
     const pid_t saver = startSaver(*fresh, start, 0);
     ::close(start[0]);
     ::close(start[1]);
-    std::this_thread::sleep_for(saveTime * (random() % 1000) / 1000);
+    // Up to half as long again as a save takes here, so that some saves finish.
+    std::this_thread::sleep_for(saveTime * (random() % 1500) / 1000);
     ::kill(saver, SIGKILL);
     ASSERT_EQ(waitpid(saver, nullptr, 0), saver);
-    const std::string after = dir.read("data.txt").value_or("<no file>");
+    const std::string after = contents();
     EXPECT_TRUE(after == oldText || after == freshText)
         << "round " << round << ": " << after.size() << " bytes";
     EXPECT_LE(removeLeftovers(), 1u) << "round " << round;
-    if (after != oldText) textOf(*old);
+    if (after != oldText) old->saveDataFile();
   }
 }
 #endif

@@ -7,7 +7,7 @@
 # path then starts with the drive letter Z:, which is / there). With --as-nobody the cases of
 # another user are made instead, and the program runs as nobody (setpriv), under wine in a
 # prefix of nobody's own, which is made here when it is missing. The program's exit status is
-# this script's.
+# this script's; 77 (skipped) when --as-nobody is asked of a user other than root.
 set -eu
 rows=$1
 shift
@@ -51,6 +51,10 @@ if ! $as_nobody; then
   exec env VORNEL_SPECIAL_FILES="${prefix:+Z:}$rows" "$@"
 fi
 
+if [ "$(id -u)" -ne 0 ]; then
+  echo "with-special-files.sh: only root can run a program as nobody" >&2
+  exit 77
+fi
 # A file of root's that nobody may read but not write, at the data path and at "<data>.tmp",
 # in directories that nobody may write.
 for row in others-file others-file-at-tmp; do
