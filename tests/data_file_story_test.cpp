@@ -206,15 +206,6 @@ void clearWithUseFile(const std::string& directory) {
   file.patch.host.setChoice(Patch::kUseFile, 0);
 }
 
-// The bytes of the regular file at `path`; none when there is no regular file there.
-std::optional<std::string> readFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -223,7 +214,8 @@ void writeFile(const std::string& path, const std::string& bytes) {
 // followed), or nothing.
 std::string whatIsAt(const std::string& path) {
   if (isFifo(path)) return "a FIFO";
-  if (std::filesystem::is_directory(path)) return "a directory";
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return "a directory";
   if (const auto bytes = readFile(path)) return "a file holding \"" + *bytes + "\"";
   return "nothing";
 }

@@ -121,13 +121,6 @@ TEST(TemporaryName, IsThePrefixOneCharacterPerRandomByteAndTmp) {
   }
 }
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct CreateCase {
   std::string path;
   NewFile::Outcome outcome;
@@ -206,9 +199,9 @@ struct DeleteCase {
   bool thereAfterwards;
 };
 
-// A delete removes a regular file or a link (the link itself, never what it leads to, which
-// wine's DeleteFile cannot keep apart: there only the rows without links run) and leaves
-// anything else.
+// A delete removes a regular file or a link (the link itself, never what it leads to) and
+// leaves anything else. Wine's DeleteFile removes what a link leads to, so the rows of links run
+// on the POSIX builds only.
 TEST_F(FileStore, DeleteRemovesFilesAndLinksOnly) {
   dir.write("file.txt", "old");
   std::filesystem::create_directory(dir.file("folder"));

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
@@ -30,6 +31,16 @@ inline std::optional<std::string> specialFiles(const std::string& row) {
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error)) return std::nullopt;
   return directory;
+}
+
+// The bytes of the regular file at `path` (a link followed); none when no regular file is
+// there.
+inline std::optional<std::string> readFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The names in a directory, sorted.
