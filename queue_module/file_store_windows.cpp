@@ -258,8 +258,9 @@ Found findTarget(const WidePath& path, WidePath& target) {
     return file != INVALID_HANDLE_VALUE;
   });
   // Something that is there but cannot be found when followed: a link whose target is missing.
-  if (!opened)
+  if (!opened) {
     return ::GetLastError() == ERROR_FILE_NOT_FOUND ? Found::DanglingLink : Found::Refused;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   const bool writable =
       isDiskFile(file, info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
