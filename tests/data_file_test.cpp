@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "queue_module/queue_module.h"
 #include "tests/failing_reads.h"
 #include "tests/scratch_directory.h"
+#include "tests/special_files.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>
@@ -24,6 +27,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #endif
 
 namespace vornel {
@@ -116,14 +120,13 @@ TEST(SaveDataFile, ReplacesAnOldFileAndLeavesNoTemporary) {
   q.setSlots({bits(2.0f)});
   q.queue.writePos = 0;
   EXPECT_EQ(q.saved(), "0, 20.000000\r\n");
-  EXPECT_FALSE(q.dir.read("queue.txt.tmp").has_value());
+  EXPECT_EQ(entriesOf(q.dir.path()), std::vector<std::string>{"queue.txt"});
 }
 
 TEST(SaveDataFile, AnUncreatableFileIsSimplyNotWritten) {
   FileQueue q(1, "missing-directory/queue.txt");
   q.queue.saveDataFile();
-  EXPECT_FALSE(std::filesystem::exists(q.path));
-  EXPECT_FALSE(std::filesystem::exists(q.path + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_empty(q.dir.path()));
   std::memset(q.queue.resolvedPath, 0, sizeof q.queue.resolvedPath);
   q.queue.saveDataFile();  // an empty path names no file
   EXPECT_TRUE(std::filesystem::is_empty(q.dir.path()));
@@ -138,7 +141,7 @@ TEST(SaveDataFile, AnUncreatableFileIsSimplyNotWritten) {
   setrlimit(RLIMIT_FSIZE, &limit);
   q.queue.saveDataFile();
   const bool oldFileWhole = q.dir.read("queue.txt") == std::string("7, 1.000000\r\n");
-  const bool noTemporary = !std::filesystem::exists(q.path + ".tmp");
+  const bool noTemporary = entriesOf(q.dir.path()) == std::vector<std::string>{"queue.txt"};
   std::_Exit(oldFileWhole && noTemporary ? 0 : 1);
 }
 
@@ -147,6 +150,132 @@ TEST(SaveDataFile, AFailedWriteLeavesTheOldFileWhole) {
   q.setSlots(std::vector<SampleBits>(100, bits(123.456f)));
   q.dir.write("queue.txt", "7, 1.000000\r\n");
   EXPECT_EXIT(saveIntoAFullDisk(q), testing::ExitedWithCode(0), "");
+}
+#endif
+
+#if defined(__linux__)
+// Saves of one data file by processes of their own, as two hosts (or a host that is killed)
+// make them. Whatever happens to each, the file afterwards is the one before or one complete
+// save, and nothing but the temporary files of saves cut short is left beside it.
+class RacingSaves : public ::testing::Test {
+ protected:
+  // A queue of `length` slots, all holding `value`, whose data file is data.txt here.
+  std::unique_ptr<QueueModule> queueOf(std::int32_t length, float value) {
+    auto q = std::make_unique<QueueModule>(nullptr, 0);
+    std::strncpy(q->resolvedPath, path.c_str(), sizeof q->resolvedPath - 1);
+    q->length = length;
+    q->previousLength = length;
+    EXPECT_TRUE(q->resize());
+    for (std::int32_t i = 0; i < length; ++i) q->slots[i] = bits(value);
+    q->writePos = 0;
+    q->readPos = 1 % length;
+    return q;
+  }
+  // The data file's bytes, read in one piece (they run to megabytes).
+  std::string contents() {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return "<no file>";
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+  }
+  // What `q` saves: its text, from a save of its own.
+  std::string textOf(QueueModule& q) {
+    q.saveDataFile();
+    return contents();
+  }
+  // A child that saves `q` when the parent closes `start` (the write end of a pipe), after
+  // limiting the size of the files it writes to `sizeLimit` bytes (0: no limit).
+  pid_t startSaver(QueueModule& q, int start[2], rlim_t sizeLimit) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    ::close(start[1]);
+    char go;
+    while (::read(start[0], &go, 1) < 0) {
+    }
+    if (sizeLimit > 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {sizeLimit, sizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    q.saveDataFile();
+    std::_Exit(0);
+  }
+  // Removes the temporaries that saves cut short left, answering how many there were; anything
+  // else but the data file fails the test.
+  std::size_t removeLeftovers() {
+    std::size_t temporaries = 0;
+    for (const auto& name : entriesOf(dir.path())) {
+      if (name == "data.txt") continue;
+      EXPECT_TRUE(isTemporaryName(name)) << name;
+      std::filesystem::remove(dir.file(name));
+      ++temporaries;
+    }
+    return temporaries;
+  }
+
+  ScratchDirectory dir;
+  std::string path = dir.file("data.txt").string();
+  std::mt19937 random{20261219};
+};
+
+// The second saver writes the longer text and fails (or is killed) while the first may finish:
+// two saves that shared one temporary file left a mixture of both under the data file's name.
+TEST_F(RacingSaves, TwoSaversOneFailingPartWayOrKilled) {
+  auto first = queueOf(20000, 1.0f);
+  auto second = queueOf(20000, 1234.5678f);
+  const std::string firstText = textOf(*first);
+  const std::string secondText = textOf(*second);
+  const rlim_t partWay = (firstText.size() + secondText.size()) / 2;
+  const auto began = std::chrono::steady_clock::now();
+  second->saveDataFile();
+  const auto saveTime = std::chrono::steady_clock::now() - began;
+  for (int round = 0; round < 40; ++round) {
+    const bool kill = round % 2 == 1;
+    const std::string before = contents();
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const pid_t whole = startSaver(*first, start, 0);
+    const pid_t cut = startSaver(*second, start, kill ? 0 : partWay);
+    ::close(start[0]);
+    ::close(start[1]);
+    if (kill) {
+      std::this_thread::sleep_for(saveTime * (random() % 1000) / 1000);
+      ::kill(cut, SIGKILL);
+    }
+    ASSERT_EQ(waitpid(whole, nullptr, 0), whole);
+    ASSERT_EQ(waitpid(cut, nullptr, 0), cut);
+    const std::string after = contents();
+    EXPECT_TRUE(after == before || after == firstText || (kill && after == secondText))
+        << "round " << round << ": " << after.size() << " bytes";
+    EXPECT_LE(removeLeftovers(), kill ? 1u : 0u) << "round " << round;
+  }
+}
+
+TEST_F(RacingSaves, ASaveOfAMillionSlotsKilledAtRandomMoments) {
+  auto old = queueOf(1000000, 1.0f);
+  auto fresh = queueOf(1000000, 2.0f);
+  const std::string freshText = textOf(*fresh);
+  const auto began = std::chrono::steady_clock::now();
+  old->saveDataFile();
+  const auto saveTime = std::chrono::steady_clock::now() - began;
+  const std::string oldText = contents();
+  for (int round = 0; round < 16; ++round) {
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    const pid_t saver = startSaver(*fresh, start, 0);
+    ::close(start[0]);
+    ::close(start[1]);
+    // Up to half as long again as a save takes here, so that some saves finish.
+    std::this_thread::sleep_for(saveTime * (random() % 1500) / 1000);
+    ::kill(saver, SIGKILL);
+    ASSERT_EQ(waitpid(saver, nullptr, 0), saver);
+    const std::string after = contents();
+    EXPECT_TRUE(after == oldText || after == freshText)
+        << "round " << round << ": " << after.size() << " bytes";
+    EXPECT_LE(removeLeftovers(), 1u) << "round " << round;
+    if (after != oldText) old->saveDataFile();
+  }
 }
 #endif
 
