@@ -1,12 +1,20 @@
-// The data file reader and writer. Each input is a queue length and a starting state (no slots
-// yet, or slots holding a known pattern) followed by the file's bytes. After the load the queue
-// invariants must hold, the slots must hold the file's values as strtok and the number readers
-// find them (the others keeping theirs), and a save of the result must read back into a fresh
-// queue as the same slots to within the file's precision.
+// The data file reader and writer. Each input is a queue length, a starting state (no slots
+// yet, or slots holding a known pattern), what sits at the paths that are loaded and saved (a
+// file, symbolic links, a FIFO, a directory, a read-only file) and where the file's bytes start,
+// followed by the file's bytes. After the load the queue invariants must hold, and the slots must
+// hold the file's values as strtok and the number readers find them (the others keeping theirs),
+// or, where no regular file was there, stay as they were. A save must replace a file or what a link
+// leads to (the link staying) and read back into a fresh queue as the same slots to within the
+// file's precision; it must leave anything else as it was; and no temporary file may stay behind.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,19 +32,123 @@ using vornel::SampleBits;
 
 constexpr std::int32_t kMaxLength = 4096;
 
+// The loader reads files in pieces of 64 KiB.
+constexpr std::size_t kPieceSize = 64 * 1024;
+
+// Bytes of an input ahead of the file's bytes.
+constexpr std::size_t kHeaderSize = 4;
+
+// What sits at the path that is loaded.
+enum class LoadPath { File, LinkToFile, Fifo, Directory };
+// What sits at the path that is saved.
+enum class SavePath {
+  Nothing,
+  File,
+  LinkToFile,
+  DanglingLink,
+  Fifo,
+  Directory,
+  ReadOnlyFile,
+  LinkIntoDirectory
+};
+
 struct Start {
   std::int32_t length;
   bool hasSlots;
+  LoadPath load;
+  SavePath save;
+  std::size_t padding;  // delimiters ahead of the input's text in the file
 };
 
 // Byte 0 picks a short queue (most inputs) or, with byte 1, one of up to kMaxLength slots; byte 2
-// says whether slots exist before the load.
+// says whether slots exist before the load (bit 0), what is at the loaded path (bits 1 and 2)
+// and what is at the saved path (bits 3 to 5); bit 0 of byte 3 puts the input's text behind
+// delimiters that end up to 127 bytes (the rest of byte 3) short of the first piece's end, so
+// that its tokens lie across the end of the piece.
 Start decodeStart(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::uint8_t b1 = size > 1 ? data[1] : 0;
   const std::uint8_t b2 = size > 2 ? data[2] : 0;
+  const std::uint8_t b3 = size > 3 ? data[3] : 0;
   const std::int32_t length = b0 < 192 ? 1 + b0 % 24 : 1 + ((b0 << 8) | b1) % kMaxLength;
-  return {length, (b2 & 1) != 0};
+  const std::size_t padding = (b3 & 1) != 0 ? kPieceSize - (b3 >> 1) : 0;
+  return {length, (b2 & 1) != 0, static_cast<LoadPath>((b2 >> 1) & 3),
+          static_cast<SavePath>((b2 >> 3) & 7), padding};
+}
+
+// `count` delimiters of every kind.
+std::string delimiters(std::size_t count) {
+  std::string run(count, ',');
+  for (std::size_t i = 0; i < count; ++i) run[i] = ",\n\t \r"[i % 5];
+  return run;
+}
+
+std::string inData(const std::string& name) { return fuzz::dataDirectory() + "/" + name; }
+
+// Removes everything in the data directory, directories included.
+void removeAll() {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(fuzz::dataDirectory(), ignored)) {
+    std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
+void makeLink(const std::string& target, const std::string& name) {
+  check(symlink(target.c_str(), inData(name).c_str()) == 0, "the fuzz host can make links");
+}
+
+void makeFifo(const std::string& name) {
+  check(mkfifo(inData(name).c_str(), 0644) == 0, "the fuzz host can make FIFOs");
+}
+
+void makeDirectory(const std::string& name) {
+  check(mkdir(inData(name).c_str(), 0755) == 0, "the fuzz host can make directories");
+}
+
+// Puts the file's bytes, or something else, at data.txt; answers whether a regular file holding
+// them is to be read there.
+bool placeLoadPath(LoadPath kind, const std::string& file) {
+  switch (kind) {
+    case LoadPath::File: fuzz::writeFile(inData("data.txt"), file); return true;
+    case LoadPath::LinkToFile:
+      fuzz::writeFile(inData("loaded-target.txt"), file);
+      makeLink("loaded-target.txt", "data.txt");
+      return true;
+    case LoadPath::Fifo: makeFifo("data.txt"); return false;
+    case LoadPath::Directory: makeDirectory("data.txt"); return false;
+  }
+  return false;
+}
+
+bool isLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool isFifo(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::uint32_t modeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// No save leaves a temporary file behind, here or in the subdirectory a link leads into.
+void checkNoTemporaries() {
+  for (const std::string& directory : {fuzz::dataDirectory(), inData("sub")}) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+      check(entry.path().filename().string().rfind(vornel::kTemporaryPrefix, 0) != 0,
+            "no temporary file stays behind");
+    }
+  }
 }
 
 // The slot values the test puts in place before a load: distinct, and none a file value could
@@ -93,6 +205,17 @@ void checkLoad(const QueueModule& q, const Start& start, const std::string& file
   }
 }
 
+// Where no regular file was read, the load sets the positions as for a missing file and
+// leaves the slots and Output as they were.
+void checkNothingLoaded(const QueueModule& q, const Start& start, SampleBits outputBefore) {
+  check(q.slots != nullptr, "a load leaves slots");
+  check(q.writePos == 0 && q.readPos == 1 % q.length, "positions as for a missing file");
+  check(q.outputValue == outputBefore, "Output stays when nothing is read");
+  for (std::int32_t i = 0; i < q.length; ++i) {
+    check(q.slots[i] == (start.hasSlots ? pattern(i) : 0u), "slots stay when nothing is read");
+  }
+}
+
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -130,11 +253,8 @@ void checkSameSlot(SampleBits saved, SampleBits back) {
         "a saved slot comes back to within the file's precision");
 }
 
-void checkSaveReadsBack(QueueModule& q) {
-  const std::string path = fuzz::dataDirectory() + "/saved.txt";
-  setPath(q, path);
-  q.saveDataFile();
-  checkSavedText(q, readBack(path));
+void checkSavedReadsBack(QueueModule& q, const std::string& path, const std::string& target) {
+  checkSavedText(q, readBack(target));
   QueueModule again(nullptr, 0);
   again.length = q.length;
   again.previousLength = q.length;
@@ -144,21 +264,74 @@ void checkSaveReadsBack(QueueModule& q) {
   for (std::int32_t i = 0; i < q.length; ++i) checkSameSlot(q.slots[i], again.slots[i]);
 }
 
+// Saves to saved.txt with `kind` there first: files and what links lead to are replaced (the
+// links staying), anything else stays as it was.
+void checkSave(QueueModule& q, SavePath kind) {
+  const std::string path = inData("saved.txt");
+  std::string target = path;
+  switch (kind) {
+    case SavePath::Nothing: break;
+    case SavePath::File: fuzz::writeFile(path, "old"); break;
+    case SavePath::LinkToFile:
+      fuzz::writeFile(inData("saved-target.txt"), "old");
+      makeLink("saved-target.txt", "saved.txt");
+      target = inData("saved-target.txt");
+      break;
+    case SavePath::DanglingLink:
+      makeLink("saved-target.txt", "saved.txt");
+      target = inData("saved-target.txt");
+      break;
+    case SavePath::Fifo: makeFifo("saved.txt"); break;
+    case SavePath::Directory: makeDirectory("saved.txt"); break;
+    case SavePath::ReadOnlyFile:
+      fuzz::writeFile(path, "old");
+      check(chmod(path.c_str(), 0444) == 0, "the fuzz host can make a file read-only");
+      break;
+    case SavePath::LinkIntoDirectory:
+      makeDirectory("sub");
+      makeLink("sub/target.txt", "saved.txt");
+      target = inData("sub/target.txt");
+      break;
+  }
+  setPath(q, path);
+  q.saveDataFile();
+  checkNoTemporaries();
+  switch (kind) {
+    case SavePath::Fifo: check(isFifo(path), "a FIFO stays"); return;
+    case SavePath::Directory: check(isDirectory(path), "a directory stays"); return;
+    case SavePath::ReadOnlyFile:
+      check(readBack(path) == "old" && modeOf(path) == 0444, "a read-only file stays");
+      return;
+    case SavePath::LinkToFile:
+    case SavePath::DanglingLink:
+    case SavePath::LinkIntoDirectory: check(isLink(path), "a link stays"); break;
+    case SavePath::Nothing:
+    case SavePath::File: break;
+  }
+  checkSavedReadsBack(q, path, target);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::emptyDataDirectory();
+  removeAll();
   const Start start = decodeStart(data, size);
-  const std::size_t skip = size < 3 ? size : 3;
-  const std::string file(reinterpret_cast<const char*>(data) + skip, size - skip);
-  const std::string path = fuzz::dataDirectory() + "/data.txt";
-  fuzz::writeFile(path, file);
+  const std::size_t skip = size < kHeaderSize ? size : kHeaderSize;
+  const std::string file = delimiters(start.padding) +
+                           std::string(reinterpret_cast<const char*>(data) + skip, size - skip);
+  const bool readable = placeLoadPath(start.load, file);
 
   QueueModule q(nullptr, 0);
   prepare(q, start);
-  setPath(q, path);
+  setPath(q, inData("data.txt"));
+  const SampleBits outputBefore = q.outputValue;
   q.loadDataFile();
-  checkLoad(q, start, file);
-  checkSaveReadsBack(q);
+  if (readable) {
+    checkLoad(q, start, file);
+  } else {
+    checkNothingLoaded(q, start, outputBefore);
+  }
+  checkSave(q, start.save);
+  removeAll();
   return 0;
 }

@@ -1,7 +1,8 @@
 // The data file's number text. Each input is read as text by every reader, from a heap buffer of
-// exactly its size so that AddressSanitizer catches any read past the end, and the readers are
-// compared with reference readings; its first bytes are also a slot value and a write position
-// for the writers, whose every output must read back to the value it stands for.
+// exactly its size so that AddressSanitizer catches any read past the end; the readers are
+// compared with reference readings, and the readers of tokens in pieces with the whole-token ones.
+// The input's first bytes are also a slot value and a write position for the writers, whose every
+// output must read back to the value it stands for.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -74,6 +75,36 @@ std::uint32_t slotOf(std::uint64_t doubleBits) {
   const double tenth = static_cast<double>(std::bit_cast<float>(0x3DCCCCCDu));
   return std::bit_cast<std::uint32_t>(
       static_cast<float>(std::bit_cast<double>(doubleBits) * tenth));
+}
+
+// The readers of tokens in pieces after `text` was handed to them in pieces of 0 to 16 bytes,
+// each in a heap buffer of exactly its size. The sizes follow from the text, so a finding replays.
+template <typename Reader>
+Reader readInPieces(const char* text, std::size_t size) {
+  std::uint32_t state = 2166136261u;  // FNV-1a of the text, then a linear congruential sequence
+  for (std::size_t i = 0; i < size; ++i)
+    state = (state ^ static_cast<std::uint8_t>(text[i])) * 16777619u;
+  Reader reader;
+  for (std::size_t at = 0, n = 0; at < size; at += n) {
+    state = state * 1664525u + 1013904223u;
+    n = std::min<std::size_t>((state >> 24) % 17, size - at);
+    auto piece = std::make_unique<char[]>(n);
+    std::memcpy(piece.get(), text + at, n);
+    reader.take(piece.get(), piece.get() + n);
+  }
+  return reader;
+}
+
+void checkReadersInPieces(const char* text, std::size_t size) {
+  const char* end = text + size;
+  check(readInPieces<vornel::WritePositionReader>(text, size).value() ==
+            vornel::parseWritePosition(text, end),
+        "a write position in pieces reads as the whole token");
+  const vornel::ValueReader value = readInPieces<vornel::ValueReader>(text, size);
+  check(value.doubleBits() == vornel::parseDoubleBits(text, end),
+        "a value in pieces reads as the whole token");
+  check(value.slotBits() == vornel::parseSlotBits(text, end),
+        "a slot in pieces reads as the whole token");
 }
 
 void checkReaders(const char* text, std::size_t size) {
@@ -199,6 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto text = std::make_unique<char[]>(size);
   std::memcpy(text.get(), data, size);
   checkReaders(text.get(), size);
+  checkReadersInPieces(text.get(), size);
   if (size >= 4) {
     std::uint32_t bits;
     std::memcpy(&bits, data, sizeof bits);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,24 +13,162 @@ namespace {
 // The file's separators: comma, line feed, tab, space and carriage return.
 bool isDelimiter(char c) { return c == ',' || c == '\n' || c == '\t' || c == ' ' || c == '\r'; }
 
-// Splits zero-terminated text into tokens at runs of delimiters, skipping leading ones; the
-// text ends at its first zero byte.
-class Tokens {
+// The text of an open file, read in pieces through a buffer of kPieceSize bytes and split into
+// tokens at runs of delimiters (leading ones skipped). The text ends at the file's first zero byte
+// or at its end; nothing past that is read.
+class FileTokens {
  public:
-  explicit Tokens(const char* text) : at_(text) {}
-  // The next token as [begin, end); false when there is none.
-  bool next(const char*& begin, const char*& end) {
-    while (*at_ != '\0' && isDelimiter(*at_)) ++at_;
-    if (*at_ == '\0') return false;
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+  explicit FileTokens(FileReader& file)
+      : file_(file), buffer_(static_cast<char*>(std::malloc(kPieceSize))) {}
+  ~FileTokens() { std::free(buffer_); }
+  FileTokens(const FileTokens&) = delete;
+  FileTokens& operator=(const FileTokens&) = delete;
+
+  // Moves to the start of the next token; false when the text ends first.
+  bool next() noexcept {
+    for (;;) {
+      while (at_ != end_ && isDelimiter(*at_)) ++at_;
+      if (at_ != end_) return true;
+      if (!readPiece()) return false;
+    }
+  }
+
+  // The token at the current position, when it ends within the buffered piece: [begin, end).
+  // False when it may go on in the next piece; feed() then reads it.
+  bool whole(const char*& begin, const char*& end) noexcept {
+    const char* const stop = tokenEnd();
+    if (stop == end_ && !textEnded_) return false;
     begin = at_;
-    while (*at_ != '\0' && !isDelimiter(*at_)) ++at_;
-    end = at_;
+    end = stop;
+    at_ = stop;
     return true;
   }
 
+  // Hands the token at the current position to `reader` (a number reader's take()) part by part,
+  // reading on until it ends.
+  template <typename Reader>
+  void feed(Reader& reader) noexcept {
+    for (;;) {
+      const char* const stop = tokenEnd();
+      reader.take(at_, stop);
+      at_ = stop;
+      if (stop != end_ || !readPiece()) return;
+    }
+  }
+
+  // True when reading the file failed (or the buffer could not be allocated): the tokens seen
+  // may not be the file's.
+  bool failed() const noexcept { return failed_; }
+
  private:
-  const char* at_;
+  const char* tokenEnd() const noexcept {
+    const char* p = at_;
+    while (p != end_ && !isDelimiter(*p)) ++p;
+    return p;
+  }
+
+  // Replaces the buffered piece with the next one; false at the end of the text.
+  bool readPiece() noexcept {
+    if (textEnded_) return false;
+    const std::ptrdiff_t n = buffer_ == nullptr ? -1 : file_.read(buffer_, kPieceSize);
+    if (n <= 0) {
+      failed_ = n < 0;
+      textEnded_ = true;
+      return false;
+    }
+    at_ = buffer_;
+    end_ = buffer_ + n;
+    if (const void* zero = std::memchr(buffer_, '\0', static_cast<std::size_t>(n))) {
+      end_ = static_cast<const char*>(zero);
+      textEnded_ = true;
+    }
+    return true;
+  }
+
+  FileReader& file_;
+  char* const buffer_;
+  const char* at_ = nullptr;  // the unread part of the buffered piece: [at_, end_)
+  const char* end_ = nullptr;
+  bool textEnded_ = false;  // no piece follows the buffered one
+  bool failed_ = false;
 };
+
+// The next token read as a number: `whole(begin, end)` when it lies within one piece, else a
+// fresh Reader fed with its parts and asked through `value`.
+template <typename Reader, typename Whole, typename Value>
+auto readToken(FileTokens& tokens, Whole whole, Value value) noexcept {
+  const char* begin;
+  const char* end;
+  if (tokens.whole(begin, end)) return whole(begin, end);
+  Reader reader;
+  tokens.feed(reader);
+  return (reader.*value)();
+}
+
+// Slot values read ahead of storing them, at most `limit` of them, in malloc'd storage that grows
+// with their number.
+class StagedValues {
+ public:
+  explicit StagedValues(std::int32_t limit) : limit_(limit) {}
+  ~StagedValues() { std::free(values_); }
+  StagedValues(const StagedValues&) = delete;
+  StagedValues& operator=(const StagedValues&) = delete;
+
+  bool full() const noexcept { return size_ == limit_; }
+  // Adds a value when not full(); false when memory runs out.
+  bool push(SampleBits value) noexcept {
+    if (size_ == capacity_ && !grow()) return false;
+    values_[size_++] = value;
+    return true;
+  }
+  void copyTo(SampleBits* slots) const noexcept {
+    if (size_ != 0) std::memcpy(slots, values_, static_cast<std::size_t>(size_) * sizeof *slots);
+  }
+
+ private:
+  // Room for twice as many values (at least kFirstCapacity), never more than limit_.
+  bool grow() noexcept {
+    constexpr std::int64_t kFirstCapacity = 1024;
+    const std::int64_t doubled = std::max(2 * std::int64_t{capacity_}, kFirstCapacity);
+    const auto wanted = static_cast<std::int32_t>(std::min(doubled, std::int64_t{limit_}));
+    void* bigger = std::realloc(values_, static_cast<std::size_t>(wanted) * sizeof *values_);
+    if (bigger == nullptr) return false;
+    values_ = static_cast<SampleBits*>(bigger);
+    capacity_ = wanted;
+    return true;
+  }
+
+  const std::int32_t limit_;
+  SampleBits* values_ = nullptr;
+  std::int32_t size_ = 0;
+  std::int32_t capacity_ = 0;
+};
+
+// What a load takes from the file: the first token as the write position, when there is one, and
+// the values of up to `length` tokens after it.
+struct FileContents {
+  explicit FileContents(std::int32_t length) : values(length) {}
+  bool hasPosition = false;
+  std::int32_t position = 0;
+  StagedValues values;
+};
+
+// Reads the tokens that a load uses and no more. False when reading fails or memory runs out.
+bool readContents(FileReader& file, FileContents& contents) noexcept {
+  FileTokens tokens(file);
+  if (tokens.next()) {
+    contents.hasPosition = true;
+    contents.position =
+        readToken<WritePositionReader>(tokens, parseWritePosition, &WritePositionReader::value);
+  }
+  while (!contents.values.full() && tokens.next()) {
+    const SampleBits value = readToken<ValueReader>(tokens, parseSlotBits, &ValueReader::slotBits);
+    if (!contents.values.push(value)) return false;
+  }
+  return !tokens.failed();
+}
 
 // A growing text in malloc'd storage. Every append first asks for room for `kRoomPerAppend`
 // bytes; an answer of null means memory ran out.
@@ -105,27 +244,26 @@ void QueueModule::saveDataFile() noexcept {
 // Reads the write position and then up to `length` values; slots beyond the file's values keep
 // theirs. Positions always end up inside the queue: a write position outside 0 .. length - 1
 // (from a longer queue, negative, or wrapped) is treated as a resize treats one past the end.
+// Memory stays bounded by the values used, whatever the file's size and its tokens' lengths. The
+// values are stored only once the file has been read that far: a file that cannot be read leaves
+// the slots and outputValue as they were.
 void QueueModule::loadDataFile() noexcept {
   if (slots == nullptr && !resize()) return;
   writePos = 0;
   readPos = 1 % length;
-  FileText file;
-  if (!readWholeFile(resolvedPath, file)) return;
-  Tokens tokens(file.data());
-  const char* begin;
-  const char* end;
-  if (tokens.next(begin, end)) {
-    const std::int32_t position = parseWritePosition(begin, end);
-    if (position >= 0 && position < length) {
-      writePos = position;
-      readPos = (position + 1) % length;
+  FileReader file;
+  if (!file.open(resolvedPath)) return;
+  FileContents contents(length);
+  if (!readContents(file, contents)) return;
+  if (contents.hasPosition) {
+    if (contents.position >= 0 && contents.position < length) {
+      writePos = contents.position;
+      readPos = (contents.position + 1) % length;
     } else {
       resetPositions();
     }
   }
-  for (std::int32_t i = 0; i < length && tokens.next(begin, end); ++i) {
-    slots[i] = parseSlotBits(begin, end);
-  }
+  contents.values.copyTo(slots);
   outputValue = slots[writePos];
 }
 

@@ -13,13 +13,15 @@ void FileText::adopt(char* bytes, std::size_t size) noexcept {
   size_ = size;
 }
 
-bool temporaryPathFor(const char* path, char* out, std::size_t room) noexcept {
-  static constexpr char kSuffix[] = ".tmp";
-  const std::size_t length = std::strlen(path);
-  if (length == 0 || length + sizeof kSuffix > room) return false;
-  std::memcpy(out, path, length);
-  std::memcpy(out + length, kSuffix, sizeof kSuffix);
-  return true;
+void spellTemporaryName(const unsigned char* random, char* name) noexcept {
+  static constexpr char kKinds[] = "0123456789abcdefghijklmnopqrstuv";
+  static_assert(sizeof kKinds - 1 == 32);
+  static constexpr char kEnd[] = ".tmp";
+  char* out = name;
+  std::memcpy(out, kTemporaryPrefix, sizeof kTemporaryPrefix - 1);
+  out += sizeof kTemporaryPrefix - 1;
+  for (std::size_t i = 0; i < kTemporaryRandomLength; ++i) *out++ = kKinds[random[i] & 31];
+  std::memcpy(out, kEnd, sizeof kEnd);
 }
 
 }  // namespace vornel

@@ -311,20 +311,25 @@ struct DecimalText {
 
 constexpr std::int64_t kExponentLimit = 100000000;
 
+bool isExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
+
+// Appends an exponent digit to `value`, which stops growing once it reaches kExponentLimit.
+void addExponentDigit(std::int64_t& value, char digit) {
+  if (value < kExponentLimit) value = value * 10 + (digit - '0');
+}
+
 // Reads the exponent digits from p; returns their value (capped at kExponentLimit) and moves p
 // past them.
 std::int64_t readExponentDigits(const char*& p, const char* end) {
   std::int64_t value = 0;
-  for (; p != end && isDigit(*p); ++p) {
-    if (value < kExponentLimit) value = value * 10 + (*p - '0');
-  }
+  for (; p != end && isDigit(*p); ++p) addExponentDigit(value, *p);
   return value;
 }
 
 // The exponent part at p, or 0 when p does not start one. An exponent letter without digits
 // reads as 0 too, which is what leaving it out of the number gives.
 std::int64_t readExponent(const char* p, const char* end) {
-  if (p == end || (*p != 'e' && *p != 'E' && *p != 'd' && *p != 'D')) return 0;
+  if (p == end || !isExponentLetter(*p)) return 0;
   ++p;
   bool negative = false;
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -606,6 +611,15 @@ std::uint32_t doubleToSingle(std::uint64_t magnitudeBits) {
       roundToFormat(value.significand, value.exponent2, false, kSingle, Ties::ToEven));
 }
 
+// The slot that a value read as `doubleBits` stands for: fl32(fl64(value * 0.1f)).
+std::uint32_t slotOfDouble(std::uint64_t doubleBits) {
+  const std::uint32_t sign = static_cast<std::uint32_t>(doubleBits >> 32) & 0x80000000u;
+  const std::uint64_t magnitude = doubleBits & ~kDoubleSign;
+  if (magnitude == kDoubleInfinity) return sign | 0x7F800000u;
+  if (magnitude == 0) return sign;
+  return sign | doubleToSingle(multiplyByTenth(magnitude));
+}
+
 }  // namespace
 
 char* writeSlotText(char* out, std::uint32_t slotBits) noexcept {
@@ -637,12 +651,9 @@ char* writeInt32(char* out, std::int32_t value) noexcept {
 }
 
 std::int32_t parseWritePosition(const char* begin, const char* end) noexcept {
-  const char* p = skipSpace(begin, end);
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-  std::uint32_t value = 0;
-  for (; p != end && isDigit(*p); ++p) value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-  return static_cast<std::int32_t>(negative ? 0u - value : value);
+  WritePositionReader reader;
+  reader.take(begin, end);
+  return reader.value();
 }
 
 std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept {
@@ -659,12 +670,94 @@ std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept {
 }
 
 std::uint32_t parseSlotBits(const char* begin, const char* end) noexcept {
-  const std::uint64_t bits = parseDoubleBits(begin, end);
-  const std::uint32_t sign = static_cast<std::uint32_t>(bits >> 32) & 0x80000000u;
-  const std::uint64_t magnitude = bits & ~kDoubleSign;
-  if (magnitude == kDoubleInfinity) return sign | 0x7F800000u;
-  if (magnitude == 0) return sign;
-  return sign | doubleToSingle(multiplyByTenth(magnitude));
+  return slotOfDouble(parseDoubleBits(begin, end));
 }
+
+void WritePositionReader::take(const char* p, const char* end) noexcept {
+  if (stage_ == Stage::Space) {
+    p = skipSpace(p, end);
+    if (p == end) return;
+    stage_ = Stage::Digits;
+    if (*p == '+' || *p == '-') negative_ = *p++ == '-';
+  }
+  if (stage_ != Stage::Digits) return;
+  for (; p != end && isDigit(*p); ++p) value_ = value_ * 10u + static_cast<std::uint32_t>(*p - '0');
+  if (p != end) stage_ = Stage::Done;
+}
+
+// Keeps the digits at p up to kKeptSignificantDigits from the first nonzero one, leading zeros
+// left out, and counts the rest; returns the first character that is not a digit (or end).
+const char* ValueReader::takeDigits(const char* p, const char* end) noexcept {
+  const char* const first = p;
+  for (; p != end && keptCount_ < kKeptSignificantDigits && isDigit(*p); ++p) {
+    if (keptCount_ != 0 || *p != '0') kept_[keptCount_++] = *p;
+  }
+  const char* const rest = p;
+  bool nonzero = false;
+  for (; p != end && isDigit(*p); ++p) nonzero |= *p != '0';
+  droppedDigits_ += p - rest;
+  if (nonzero && !droppedNonzero_) {
+    droppedNonzero_ = true;
+    kept_[kKeptSignificantDigits] = '1';
+  }
+  anyDigit_ |= p != first;
+  return p;
+}
+
+void ValueReader::take(const char* p, const char* end) noexcept {
+  while (p != end) {
+    switch (stage_) {
+      case Stage::Space:
+        p = skipSpace(p, end);
+        if (p == end) return;
+        stage_ = Stage::Integer;
+        if (*p == '+' || *p == '-') negative_ = *p++ == '-';
+        break;
+      case Stage::Integer:
+        p = takeDigits(p, end);
+        if (p == end) return;
+        stage_ = *p == '.'              ? Stage::Fraction
+                 : isExponentLetter(*p) ? Stage::ExponentLetter
+                                        : Stage::Done;
+        ++p;
+        break;
+      case Stage::Fraction: {
+        const char* const first = p;
+        p = takeDigits(p, end);
+        fractionDigits_ += p - first;
+        if (p == end) return;
+        stage_ = isExponentLetter(*p++) ? Stage::ExponentLetter : Stage::Done;
+        break;
+      }
+      case Stage::ExponentLetter:  // without digits after it, the exponent stays 0
+        stage_ = Stage::ExponentDigits;
+        if (*p == '+' || *p == '-') exponentNegative_ = *p++ == '-';
+        break;
+      case Stage::ExponentDigits:
+        for (; p != end && isDigit(*p); ++p) addExponentDigit(exponent_, *p);
+        if (p != end) stage_ = Stage::Done;
+        break;
+      case Stage::Done: return;
+    }
+  }
+}
+
+// The token's decimal as the whole-token reader's exact path takes it: the kept digits (no full
+// stop) times 10^exponent10, the dropped digits moved into the exponent. Its value and its first
+// kKeptSignificantDigits + 1 significant digits are the whole token's, so it rounds alike. The
+// exact path gives the bits the 64-bit fast path gives wherever that one applies.
+std::uint64_t ValueReader::doubleBits() const noexcept {
+  if (!anyDigit_) return 0;
+  const int sticky = droppedNonzero_ ? 1 : 0;
+  DecimalText text;
+  text.negative = negative_;
+  text.digitsBegin = kept_;
+  text.digitsEnd = kept_ + keptCount_ + sticky;
+  const std::int64_t exponent = exponentNegative_ ? -exponent_ : exponent_;
+  text.exponent10 = exponent - fractionDigits_ + droppedDigits_ - sticky;
+  return parseLongDecimal(text);
+}
+
+std::uint32_t ValueReader::slotBits() const noexcept { return slotOfDouble(doubleBits()); }
 
 }  // namespace vornel

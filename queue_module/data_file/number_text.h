@@ -50,4 +50,61 @@ std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept;
 // arithmetic gives them. Returns the float's bits.
 std::uint32_t parseSlotBits(const char* begin, const char* end) noexcept;
 
+// The write position of a token handed over in pieces: after take() has seen every piece of the
+// token in order (any number, of any sizes, empty ones included), value() is what
+// parseWritePosition gives for the whole token.
+class WritePositionReader {
+ public:
+  void take(const char* begin, const char* end) noexcept;
+  std::int32_t value() const noexcept {
+    return static_cast<std::int32_t>(negative_ ? 0u - value_ : value_);
+  }
+
+ private:
+  enum class Stage : std::uint8_t { Space, Digits, Done };
+  Stage stage_ = Stage::Space;
+  bool negative_ = false;
+  std::uint32_t value_ = 0;  // the digits so far, modulo 2^32
+};
+
+// The leading significant digits that decide how any decimal rounds to a double: every double and
+// every midpoint between neighbouring doubles has at most 768 of them, so the digits beyond these
+// matter only in whether one of them is nonzero.
+inline constexpr int kKeptSignificantDigits = 800;
+
+// The value of a token handed over in pieces, in bounded memory whatever the token's length: after
+// take() has seen every piece of the token in order (any number, of any sizes, empty ones
+// included), doubleBits() and slotBits() are what parseDoubleBits and parseSlotBits give for the
+// whole token.
+class ValueReader {
+ public:
+  void take(const char* begin, const char* end) noexcept;
+  std::uint64_t doubleBits() const noexcept;
+  std::uint32_t slotBits() const noexcept;
+
+ private:
+  enum class Stage : std::uint8_t {
+    Space,
+    Integer,
+    Fraction,
+    ExponentLetter,
+    ExponentDigits,
+    Done
+  };
+  const char* takeDigits(const char* p, const char* end) noexcept;
+
+  Stage stage_ = Stage::Space;
+  bool negative_ = false;
+  bool anyDigit_ = false;  // a digit before the exponent: without one the token reads as +0.0
+  bool exponentNegative_ = false;
+  // The significant digits from the first nonzero one, up to kKeptSignificantDigits of them, then
+  // a 1 that stands for the digits beyond them once one of those is nonzero.
+  char kept_[kKeptSignificantDigits + 1];
+  int keptCount_ = 0;
+  bool droppedNonzero_ = false;
+  std::int64_t droppedDigits_ = 0;   // significant digits beyond the kept ones
+  std::int64_t fractionDigits_ = 0;  // digits after the full stop, leading zeros included
+  std::int64_t exponent_ = 0;        // the exponent's digits, capped as parseDoubleBits caps them
+};
+
 }  // namespace vornel

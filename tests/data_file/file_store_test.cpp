@@ -1,15 +1,26 @@
 // The data file's storage layer on the platform's own file functions: exact bytes both ways,
-// safe replacement, deletion, and (on Windows) opening without sharing.
+// safe replacement, deletion, what is and is not opened as a data file, and (on Windows)
+// opening without sharing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "queue_module/data_file/file_store.h"
 #include "tests/scratch_directory.h"
+#include "tests/special_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vornel {
@@ -35,7 +46,7 @@ TEST_F(FileStore, ReplaceThenReadGivesTheExactBytes) {
   ASSERT_TRUE(readWholeFile(path.c_str(), text));
   EXPECT_EQ(std::string(text.data(), text.size()), kAwkwardBytes);
   EXPECT_EQ(text.data()[text.size()], '\0');
-  EXPECT_FALSE(exists("data.txt.tmp"));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
 TEST_F(FileStore, ReplacingALongerFileLeavesNothingOfIt) {
@@ -43,7 +54,7 @@ TEST_F(FileStore, ReplacingALongerFileLeavesNothingOfIt) {
   const std::string path = pathOf("data.txt");
   ASSERT_TRUE(replaceFile(path.c_str(), "1, 2\r\n", 6));
   EXPECT_EQ(dir.read("data.txt"), "1, 2\r\n");
-  EXPECT_FALSE(exists("data.txt.tmp"));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
 TEST_F(FileStore, EmptyFileReadsAsZeroTerminatedNothing) {
@@ -80,7 +91,7 @@ TEST_F(FileStore, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
   EXPECT_FALSE(replaceFile(pathOf("folder").c_str(), "1", 1));
   EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
   EXPECT_EQ(dir.read("folder/inside.txt"), "old");
-  EXPECT_FALSE(exists("folder.tmp"));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"folder"});
 }
 
 TEST_F(FileStore, DeleteRemovesTheFileOnceOnly) {
@@ -91,40 +102,256 @@ TEST_F(FileStore, DeleteRemovesTheFileOnceOnly) {
   EXPECT_FALSE(deleteFile(path.c_str()));
 }
 
+struct NameCase {
+  std::array<unsigned char, kTemporaryRandomLength> random;
+  const char* name;
+};
+
+TEST(TemporaryName, IsThePrefixOneCharacterPerRandomByteAndTmp) {
+  const std::vector<NameCase> cases = {
+      {{}, ".vornel2-000000000000.tmp"},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ".vornel2-0123456789ab.tmp"},
+      {{31, 32, 33, 63, 64, 255, 254, 128, 100, 200, 150, 20}, ".vornel2-v01v0vu048mk.tmp"},
+  };
+  for (const auto& c : cases) {
+    char name[kTemporaryNameLength + 1];
+    spellTemporaryName(c.random.data(), name);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_TRUE(isTemporaryName(name));
+  }
+}
+
+struct CreateCase {
+  std::string path;
+  NewFile::Outcome outcome;
+};
+
+// Creating a new file never opens or follows what is already at its path.
+TEST_F(FileStore, ANewFileIsCreatedOnlyWhereNothingIs) {
+  const auto special = specialFiles("new-file");
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  dir.write("file.txt", "old");
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::string linked = *special + "/file.txt";
+  std::ofstream(linked, std::ios::binary) << "the link's target";
+  const std::vector<std::string> specialEntries = entriesOf(*special);
+  const std::vector<CreateCase> cases = {
+      {pathOf("new.txt"), NewFile::Outcome::Created},
+      {pathOf("file.txt"), NewFile::Outcome::Taken},
+      {pathOf("folder"), NewFile::Outcome::Taken},
+      {*special + "/link", NewFile::Outcome::Taken},
+      {*special + "/dangling", NewFile::Outcome::Taken},
+      {*special + "/fifo", NewFile::Outcome::Taken},
+      {pathOf("no-such-folder/new.txt"), NewFile::Outcome::Failed},
+  };
+  for (const auto& c : cases) {
+    expectReturnsWithin(10, [&] {
+      NewFile file;
+      const bool created = c.outcome == NewFile::Outcome::Created;
+      EXPECT_EQ(file.create(c.path.c_str(), NewFile::Permissions::Plain), c.outcome) << c.path;
+      EXPECT_EQ(file.write("new", 3), created) << c.path;
+      EXPECT_EQ(file.close(), created) << c.path;
+    });
+  }
+  EXPECT_EQ(dir.read("new.txt"), "new");
+  EXPECT_EQ(dir.read("file.txt"), "old");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+  EXPECT_EQ(readFile(linked), "the link's target");
+  EXPECT_EQ(entriesOf(*special), specialEntries) << "the dangling link's target is not created";
+  EXPECT_TRUE(isFifo(*special + "/fifo"));
+}
+
+struct ReadCase {
+  std::string path;
+  std::optional<std::string> bytes;  // what a read gives, none when it refuses
+};
+
+// Only a regular file is read, a link's target included; a FIFO is refused without waiting.
+TEST_F(FileStore, ReadersOpenOnlyRegularFiles) {
+  const auto special = specialFiles("new-file");
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  std::ofstream(*special + "/file.txt", std::ios::binary) << "through the link";
+  dir.write("file.txt", kAwkwardBytes);
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::vector<ReadCase> cases = {
+      {pathOf("file.txt"), kAwkwardBytes},    {*special + "/link", "through the link"},
+      {*special + "/dangling", std::nullopt}, {*special + "/fifo", std::nullopt},
+      {pathOf("folder"), std::nullopt},       {pathOf("missing.txt"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    expectReturnsWithin(10, [&] {
+      FileText text;
+      EXPECT_EQ(readWholeFile(c.path.c_str(), text), c.bytes.has_value()) << c.path;
+      EXPECT_EQ(std::string(text.data() ? text.data() : "", text.size()), c.bytes.value_or(""));
+      FileReader reader;
+      ASSERT_EQ(reader.open(c.path.c_str()), c.bytes.has_value()) << c.path;
+      std::string pieces;
+      char piece[5];
+      for (std::ptrdiff_t n; (n = reader.read(piece, sizeof piece)) > 0;) pieces.append(piece, n);
+      EXPECT_EQ(pieces, c.bytes.value_or("")) << c.path;
+    });
+  }
+}
+
+struct DeleteCase {
+  std::string path;
+  bool deleted;
+  bool thereAfterwards;
+};
+
+// A delete removes a regular file or a link (the link itself, never what it leads to) and
+// leaves anything else. Wine's DeleteFile removes what a link leads to, so the rows of links run
+// on the POSIX builds only.
+TEST_F(FileStore, DeleteRemovesFilesAndLinksOnly) {
+  dir.write("file.txt", "old");
+  std::filesystem::create_directory(dir.file("folder"));
+  std::vector<DeleteCase> cases = {{pathOf("file.txt"), true, false},
+                                   {pathOf("folder"), false, true},
+                                   {pathOf("missing.txt"), false, false}};
+  const auto special = specialFiles("delete");
+  if (special) {
+    std::ofstream(*special + "/file.txt", std::ios::binary) << "the link's target";
+    cases.push_back({*special + "/fifo", false, true});
+#if !defined(_WIN32)
+    cases.push_back({*special + "/link", true, false});
+    cases.push_back({*special + "/dangling", true, false});
+#endif
+  }
+  for (const auto& c : cases) {
+    EXPECT_EQ(deleteFile(c.path.c_str()), c.deleted) << c.path;
+    const bool there =
+        std::filesystem::exists(std::filesystem::symlink_status(c.path)) || isFifo(c.path);
+    EXPECT_EQ(there, c.thereAfterwards) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  if (special) {
+    EXPECT_TRUE(isFifo(*special + "/fifo"));
+    EXPECT_EQ(readFile(*special + "/file.txt"), "the link's target");
+  }
+}
+
+#if !defined(_WIN32)
+mode_t modeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A replaced file keeps its permission bits (and, replaced by the superuser, its owner); a new
+// one gets the bits that a plain create gives it.
+TEST_F(FileStore, AReplacedFileKeepsItsPermissionBits) {
+  for (const mode_t mode : {0600, 0640, 0604, 0660, 0666, 0750}) {
+    dir.write("data.txt", "old");
+    const std::string path = pathOf("data.txt");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(replaceFile(path.c_str(), "new", 3)) << std::oct << mode;
+    EXPECT_EQ(modeOf(path), mode);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, root ? 65534u : geteuid()) << std::oct << mode;
+    EXPECT_EQ(dir.read("data.txt"), "new");
+  }
+  dir.write("plain.txt", "");
+  ASSERT_TRUE(replaceFile(pathOf("new.txt").c_str(), "new", 3));
+  EXPECT_EQ(modeOf(pathOf("new.txt")), modeOf(pathOf("plain.txt")));
+}
+#endif
+
+// In a directory of nobody's without write permission, run as nobody: no new file may be
+// created there, and a data file that nobody may write is rewritten in place to exactly its new
+// bytes, shorter or longer than the old ones.
+TEST(FileStorePermissions, AFileIsRewrittenInPlaceWhereItsDirectoryTakesNoNewFile) {
+  const auto directory = specialFiles("unwritable-directory");
+  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-special-files.sh";
+  NewFile file;
+  EXPECT_EQ(file.create((*directory + "/new.txt").c_str(), NewFile::Permissions::Plain),
+            NewFile::Outcome::Refused);
+  const std::string data = *directory + "/data.txt";
+  std::ofstream(data, std::ios::binary) << std::string(5000, 'x');
+  for (const std::string& bytes : {kAwkwardBytes, std::string(10000, 'y'), std::string()}) {
+    ASSERT_TRUE(replaceFile(data.c_str(), bytes.data(), bytes.size()));
+    EXPECT_EQ(readFile(data), bytes);
+    EXPECT_EQ(entriesOf(*directory), std::vector<std::string>{"data.txt"});
+  }
+}
+
 #if defined(_WIN32)
-// Another program's handle on the file, sharing everything with later openers.
-class SharingHandle {
+// Another program's handle on a file, with the sharing it grants to later openers.
+class OtherHandle {
  public:
-  explicit SharingHandle(const std::string& path)
-      : handle_(CreateFileA(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-  ~SharingHandle() {
+  OtherHandle(const std::string& path, DWORD share)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~OtherHandle() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
-  SharingHandle(const SharingHandle&) = delete;
-  SharingHandle& operator=(const SharingHandle&) = delete;
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
   bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
 
  private:
   HANDLE handle_;
 };
 
-// The store opens with share mode 0, so it refuses to open a file that anyone else holds.
-TEST_F(FileStore, FileHeldOpenElsewhereIsNotOpened) {
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The store reads with share mode 0, so it refuses to read a file that anyone else holds.
+TEST_F(FileStore, AFileHeldOpenElsewhereIsNotRead) {
   dir.write("data.txt", "old");
   const std::string path = pathOf("data.txt");
-  SharingHandle other(path);
+  OtherHandle other(path, kShareAll);
   ASSERT_TRUE(other.open());
   FileText text;
   EXPECT_FALSE(readWholeFile(path.c_str(), text));
   EXPECT_EQ(text.data(), nullptr);
+  FileReader reader;
+  EXPECT_FALSE(reader.open(path.c_str()));
+}
 
-  dir.write("data.txt.tmp", "");
-  SharingHandle onTemporary(path + ".tmp");
-  ASSERT_TRUE(onTemporary.open());
-  EXPECT_FALSE(replaceFile(path.c_str(), "new", 3));
-  EXPECT_EQ(dir.read("data.txt"), "old");
+// A program that holds the data file for a moment (a virus scanner, an indexer) delays a save
+// by up to about a second; one that holds it throughout makes the save fail, the old file
+// staying whole.
+TEST_F(FileStore, ASaveWaitsBrieflyForAFileHeldElsewhere) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  for (const DWORD share : {kShareAll, kShareNoDelete}) {
+    OtherHandle other(path, share);
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(replaceFile(path.c_str(), "new", 3)) << share;
+    EXPECT_EQ(dir.read("data.txt"), "old") << share;
+  }
+  auto other = std::make_unique<OtherHandle>(path, kShareNoDelete);
+  std::thread release([&] {
+    Sleep(300);
+    other.reset();
+  });
+  EXPECT_TRUE(replaceFile(path.c_str(), "new", 3));
+  release.join();
+  EXPECT_EQ(dir.read("data.txt"), "new");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+}
+
+// Device names are never opened as data files, by any of the store's functions.
+TEST_F(FileStore, DeviceNamesAreRefused) {
+  const std::vector<std::string> names = {"nul",  "NUL",  "con",         "aux",       "prn",
+                                          "com1", "lpt1", pathOf("nul"), "\\\\.\\nul"};
+  for (const auto& name : names) {
+    expectReturnsWithin(10, [&] {
+      FileText text;
+      EXPECT_FALSE(readWholeFile(name.c_str(), text)) << name;
+      FileReader reader;
+      EXPECT_FALSE(reader.open(name.c_str())) << name;
+      EXPECT_FALSE(replaceFile(name.c_str(), "new", 3)) << name;
+      EXPECT_FALSE(deleteFile(name.c_str())) << name;
+      NewFile file;
+      EXPECT_NE(file.create(name.c_str(), NewFile::Permissions::Plain), NewFile::Outcome::Created)
+          << name;
+    });
+  }
 }
 #endif
 

@@ -564,6 +564,277 @@ TEST(ParseSlotBits, MatchesIeeeProductOfTheDoubleRead) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Tokens read in pieces.
+
+// The reader after it has been handed `text` as the pieces that end at `cuts` (ascending
+// positions within the text), each piece in a buffer of its own.
+template <typename Reader>
+Reader readInPieces(const std::string& text, const std::vector<std::size_t>& cuts) {
+  Reader reader;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : text.size();
+    const Token piece(text.substr(from, to - from));
+    reader.take(piece.begin(), piece.end());
+    from = to;
+  }
+  return reader;
+}
+
+// The whole token's readings, and a check that the token in pieces reads the same.
+struct WholeValue {
+  explicit WholeValue(const std::string& text)
+      : text(text), doubleBits(doubleBitsOf(text)), slotBits(slotBitsOf(text)) {}
+
+  void expectSameInPieces(const std::vector<std::size_t>& cuts) const {
+    const ValueReader reader = readInPieces<ValueReader>(text, cuts);
+    const auto where = [&] {
+      std::string cutList;
+      for (std::size_t cut : cuts) cutList += " " + std::to_string(cut);
+      return '"' + text.substr(0, 60) + "\" (" + std::to_string(text.size()) +
+             " characters) cut at" + cutList;
+    };
+    ASSERT_EQ(reader.doubleBits(), doubleBits) << where();
+    ASSERT_EQ(reader.slotBits(), slotBits) << where();
+  }
+
+  const std::string& text;
+  std::uint64_t doubleBits;
+  std::uint32_t slotBits;
+};
+
+std::vector<std::size_t> randomCuts(std::mt19937_64& random, std::size_t size, int count) {
+  std::vector<std::size_t> cuts;
+  for (int i = 0; i < count; ++i) cuts.push_back(random() % (size + 1));
+  std::sort(cuts.begin(), cuts.end());
+  return cuts;
+}
+
+// Significant digits that end `count` places from the first one with the digit `last`, after the
+// digits of `base` (which has no full stop).
+std::string digitsEndingAt(std::string base, std::size_t count, char last) {
+  base.resize(count - 1, '0');
+  return base + last;
+}
+
+// Texts whose reading is easy to get wrong at a cut: long significands at and near midpoints,
+// nonzero digits just inside and just beyond the digits kept, far-out sticky digits, huge and
+// tiny exponents and the exponent cap, every syntax stop, signs and zeros.
+std::vector<std::string> hardTokens() {
+  const std::string zeros(3000, '0');
+  const std::uint64_t kMax = bitsOf(DBL_MAX);
+  const std::uint64_t kLargestSubnormal = (std::uint64_t{1} << 52) - 1;
+  // 767 significant digits, the most any midpoint has.
+  std::string longest = midpointAbove(kLargestSubnormal).fraction;
+  longest.erase(0, longest.find_first_not_of('0'));
+  std::vector<std::string> tokens = {
+      "1d3",
+      "1E+3",
+      "25d-2",
+      "1e",
+      "1e+",
+      "1e-",
+      "1ex",
+      "1d+x",
+      "1e5e5",
+      "1e0010",
+      ".5",
+      "5.",
+      "-.5",
+      "+2.5",
+      " \t\n\v\f\r2.5",
+      "2.5 7",
+      "1.5.5",
+      "5.e3",
+      ".e3",
+      "+.e1",
+      "e5",
+      "",
+      ".",
+      "-",
+      "+",
+      "--1",
+      "+-1",
+      "- 1",
+      "inf",
+      "nan",
+      "0x1p3",
+      "1.#INF00",
+      "-1.#IND00",
+      "0",
+      "-0",
+      "-0.000000",
+      "-0e999999",
+      "0.000000",
+      "5.000000",
+      "-2.500000",
+      "4294967297",
+      "9007199254740993",
+      "-9007199254740993",
+      "9007199254740995",
+      "18446744073709551615",
+      "1234567890123456789",
+      "12345678901234567890",
+      "4503599627370497.5",
+      "1125899906842624.3750000000000000001",
+      "4096.0000742897696",
+      "-4096.0001963600821",
+      "1000000000000001065e2",
+      "1000000000000006357e3",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "-1e-400",
+      "1e308",
+      "1.7976931348623158e308",
+      "1.7976931348623159e308",
+      "2.4703282292062328e-324",
+      "2.4703282292062327e-324",
+      "1e99999999999999999999999",
+      "1e-99999999999999999999999",
+      "1e100000000",
+      "1e-100000000",
+      "1e999999999",
+      "1e0000000000000000000000309",
+      "1" + zeros + "e-3000",
+      "0." + zeros + "25e3001",
+      zeros + "3.5" + zeros,
+      "1" + zeros,
+      "0." + zeros + "1",
+      "-0." + zeros + "1",
+      "0." + zeros + "1e99999999999999999999",
+      "1" + zeros + "e-99999999999999999999",
+      "9007199254740993." + zeros + "1",
+      "9007199254740993" + zeros + "1e-3001",
+      "9007199254740993" + zeros + "e-3000",
+      "-" + zeros + "e-5",
+      zeros,
+      std::string(1000, '\v') + "2.5",
+      decimalText(false, midpointAbove(kMax)),
+      decimalText(true, midpointAbove(kMax)),
+      justAbove(midpointAbove(kMax)),
+      decimalText(false, midpointAbove(0)),
+      justAbove(midpointAbove(0)),
+      decimalText(false, midpointAbove(kLargestSubnormal)),
+      justAbove(midpointAbove(kLargestSubnormal)),
+      belowFrom17thDigit(decimalText(false, midpointAbove(kLargestSubnormal)))};
+  // The midpoint's digits with a last nonzero digit at, just inside and just beyond the last
+  // digit kept, as an integer, behind leading zeros and a full stop, and scaled back.
+  const std::size_t kept = kKeptSignificantDigits;
+  for (std::size_t count : {kept - 1, kept, kept + 1, kept + 2}) {
+    for (char last : {'0', '1', '9'}) {
+      const std::string digits = digitsEndingAt(longest, count, last);
+      tokens.push_back(digits + "e-1075");
+      tokens.push_back("0.000" + digits + "e-1071");
+      tokens.push_back(digits.substr(0, 400) + "." + digits.substr(400) + "e-675");
+      tokens.push_back("-" + digits.substr(0, 17) + "." + digits.substr(17));
+    }
+  }
+  return tokens;
+}
+
+TEST(ValueReader, EveryCutGivesTheWholeTokensReading) {
+  std::mt19937_64 random(800);
+  for (const std::string& text : hardTokens()) {
+    const WholeValue whole(text);
+    const std::size_t n = text.size();
+    // Two pieces at every cut of short texts; at the ends, and at random, for long ones.
+    for (std::size_t cut = 0; cut <= n; ++cut) {
+      if (n > 200 && cut > 40 && cut + 40 < n && random() % 64 != 0) continue;
+      whole.expectSameInPieces({cut});
+    }
+    std::vector<std::size_t> everyCharacter;
+    for (std::size_t cut = 1; cut < n; ++cut) everyCharacter.push_back(cut);
+    whole.expectSameInPieces(everyCharacter);
+    for (int i = 0; i < 20; ++i) whole.expectSameInPieces(randomCuts(random, n, 1 + i % 8));
+  }
+}
+
+TEST(WritePositionReader, EveryCutGivesTheWholeTokensReading) {
+  const std::string texts[] = {"0",
+                               "+7",
+                               "-7",
+                               " \t\n\v\f\r12",
+                               "12abc",
+                               "12 34",
+                               "3.9",
+                               "",
+                               "-",
+                               "--7",
+                               "- 7",
+                               "+-7",
+                               "x12",
+                               "4294967297",
+                               "2147483648",
+                               "-2147483649",
+                               "-4294967295",
+                               "99999999999999999999",
+                               std::string(3000, '0') + "42",
+                               std::string(3000, '9'),
+                               "-" + std::string(3000, '7') + "x5",
+                               std::string(1000, ' ') + "-3"};
+  for (const std::string& text : texts) {
+    const Token whole(text);
+    const std::int32_t expected = parseWritePosition(whole.begin(), whole.end());
+    std::vector<std::size_t> everyCharacter;
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+      EXPECT_EQ(readInPieces<WritePositionReader>(text, {cut}).value(), expected)
+          << '"' << text.substr(0, 40) << "\" cut at " << cut;
+      if (cut != 0 && cut != text.size()) everyCharacter.push_back(cut);
+    }
+    EXPECT_EQ(readInPieces<WritePositionReader>(text, everyCharacter).value(), expected)
+        << '"' << text.substr(0, 40) << "\" in single characters";
+  }
+}
+
+// A random token of the value syntax's parts, each often left out or malformed: white space, a
+// sign, integer and fraction digits (runs of zeros, nines or any digits, now and then beyond the
+// digits kept), an exponent, and a tail of characters that may or may not continue it.
+std::string randomValueToken(std::mt19937_64& random) {
+  const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
+  const auto digitRun = [&] {
+    const std::size_t length = chance(10) ? random() % 1700 : random() % 24;
+    const int kind = static_cast<int>(random() % 3);
+    std::string run;
+    for (std::size_t i = 0; i < length; ++i) {
+      run += kind == 0 ? '0' : kind == 1 ? '9' : static_cast<char>('0' + random() % 10);
+    }
+    if (chance(30) && !run.empty()) run.back() = static_cast<char>('1' + random() % 9);
+    return run;
+  };
+  const char* const tailCharacters = "0123456789.+-eEdDx \v";
+  std::string token;
+  if (chance(10)) token += chance(50) ? " " : "\v\f";
+  if (chance(40)) token += chance(50) ? '-' : '+';
+  if (chance(50)) token += std::string(random() % 30, '0');
+  token += digitRun();
+  if (chance(60)) token += "." + digitRun();
+  if (chance(40)) {
+    token += "eEdD"[random() % 4];
+    if (chance(50)) token += chance(50) ? '-' : '+';
+    const std::size_t digits = chance(10) ? 12 + random() % 20 : random() % 5;
+    for (std::size_t i = 0; i < digits; ++i) token += static_cast<char>('0' + random() % 10);
+  }
+  for (std::size_t n = chance(30) ? random() % 4 : 0; n > 0; --n) {
+    token += tailCharacters[random() % std::strlen(tailCharacters)];
+  }
+  return token;
+}
+
+TEST(ValueReader, RandomTokensAndSlotTextsInRandomPieces) {
+  std::mt19937_64 random(13);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string token = randomValueToken(random);
+    WholeValue(token).expectSameInPieces(randomCuts(random, token.size(), 1 + i % 5));
+  }
+  std::mt19937 floats(14);
+  for (int i = 0; i < 20000; ++i) {
+    const std::string text = slotText(randomFiniteFloatBits(floats));
+    WholeValue(text).expectSameInPieces(randomCuts(random, text.size(), 1 + i % 3));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Both directions.
 
 // A slot comes back from its text within 5e-8 plus the error of the constant and the roundings:

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "queue_module/data_file/file_store.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+// The directories that cmake/with-special-files.sh makes, one per case, holding what the test
+// programs cannot make themselves (FIFOs, symbolic links, files of another user); none when a
+// program runs without that script, or when the script did not make that case.
+inline std::optional<std::string> specialFiles(const std::string& row) {
+  const char* root = std::getenv("VORNEL_SPECIAL_FILES");
+  if (root == nullptr) return std::nullopt;
+  const std::string directory = std::string(root) + "/" + row;
+  std::error_code error;
+  if (!std::filesystem::is_directory(directory, error)) return std::nullopt;
+  return directory;
+}
+
+// The bytes of the regular file at `path` (a link followed); none when no regular file is
+// there.
+inline std::optional<std::string> readFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a directory, sorted.
+inline std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `call` on a thread of its own. A call that has not returned after `seconds` (an open
+// waiting for the other end of a FIFO) fails the test and ends the program, so that it never
+// hangs the suite.
+template <typename Call>
+void expectReturnsWithin(int seconds, Call call) {
+  auto done = std::async(std::launch::async, call);
+  if (done.wait_for(std::chrono::seconds(seconds)) == std::future_status::ready) return;
+  ADD_FAILURE() << "still waiting after " << seconds << " s";
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+// Whether a FIFO is at `path`. Under wine a FIFO is what GetFileAttributes cannot describe.
+inline bool isFifo(const std::string& path) {
+#if defined(_WIN32)
+  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
+         GetLastError() == ERROR_INVALID_PARAMETER;
+#else
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+#endif
+}
+
+// Whether a symbolic link is at `path`; Windows programs under wine cannot tell, so there the
+// answer is always yes and the tests see the link only through what it leads to.
+inline bool isLinkWhereVisible(const std::string& path) {
+#if defined(_WIN32)
+  (void)path;
+  return true;
+#else
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+#endif
+}
+
+// The names that saves leave behind when they are cut short.
+inline bool isTemporaryName(const std::string& name) {
+  return name.size() == vornel::kTemporaryNameLength &&
+         name.rfind(vornel::kTemporaryPrefix, 0) == 0;
+}
