@@ -128,12 +128,25 @@ class Generator {
   std::mt19937 random_;
 };
 
+struct NamedPath {
+  engine::Path path;
+  const char* name;
+};
+constexpr NamedPath kPaths[] = {
+    {engine::Path::Sse2, "sse2"},
+    {engine::Path::Ssse3, "ssse3"},
+    {engine::Path::Avx2, "avx2"},
+    {engine::Path::Avx512, "avx512"},
+};
+
 // The engine runs on the widest of its paths that the CPU has; every comparison here runs once on
 // each path. A path the CPU cannot run is skipped.
-class EngineDifferential : public testing::TestWithParam<EnginePath> {
+class EngineDifferential : public testing::TestWithParam<engine::Path> {
  protected:
   void SetUp() override {
-    if (!cpuRuns(GetParam())) GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    if (!engine::cpuRuns(GetParam())) {
+      GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    }
     path_.emplace(GetParam());
   }
 
@@ -387,16 +400,13 @@ TEST_P(EngineDifferential, OutputSharingMemoryWithInputOrNextMatchesTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
-                         testing::Values(EnginePath::Sse2, EnginePath::Ssse3, EnginePath::Avx2,
-                                         EnginePath::Avx512),
-                         [](const testing::TestParamInfo<EnginePath>& info) {
-                           switch (info.param) {
-                             case EnginePath::Sse2: return "Sse2";
-                             case EnginePath::Ssse3: return "Ssse3";
-                             case EnginePath::Avx2: return "Avx2";
-                             case EnginePath::Avx512: return "Avx512";
+                         testing::Values(engine::Path::Sse2, engine::Path::Ssse3,
+                                         engine::Path::Avx2, engine::Path::Avx512),
+                         [](const testing::TestParamInfo<engine::Path>& info) {
+                           for (const NamedPath& p : kPaths) {
+                             if (p.path == info.param) return std::string(p.name);
                            }
-                           return "";
+                           return std::string();
                          });
 
 }  // namespace
