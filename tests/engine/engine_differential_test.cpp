@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -139,15 +140,30 @@ constexpr NamedPath kPaths[] = {
     {engine::Path::Avx512, "avx512"},
 };
 
+// The widest path this CPU must run, when the environment names it in VORNEL_TEST_WIDEST_PATH
+// (sse2, ssse3, avx2 or avx512), as the runs on emulated CPUs of older generations do.
+std::optional<engine::Path> widestPathTheCpuMustRun() {
+  const char* name = std::getenv("VORNEL_TEST_WIDEST_PATH");
+  if (name == nullptr) return std::nullopt;
+  for (const NamedPath& p : kPaths) {
+    if (std::string(name) == p.name) return p.path;
+  }
+  ADD_FAILURE() << "VORNEL_TEST_WIDEST_PATH names no path: " << name;
+  return std::nullopt;
+}
+
 // The engine runs on the widest of its paths that the CPU has; every comparison here runs once on
-// each path. A path the CPU cannot run is skipped.
+// each path. A path the CPU cannot run is skipped, unless the environment says that it must run.
 class EngineDifferential : public testing::TestWithParam<engine::Path> {
  protected:
   void SetUp() override {
-    if (!engine::cpuRuns(GetParam())) {
-      GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    const engine::Path path = GetParam();
+    if (const std::optional<engine::Path> widest = widestPathTheCpuMustRun()) {
+      ASSERT_EQ(engine::cpuRuns(path), path <= *widest)
+          << "the engine's view of which paths this CPU runs differs from the environment's";
     }
-    path_.emplace(GetParam());
+    if (!engine::cpuRuns(path)) GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    path_.emplace(path);
   }
 
  private:
