@@ -7,7 +7,8 @@
 // included here, before the region opens, so that it keeps the SSE2 baseline: a non-template
 // inline function defined inside a region would be compiled once per target, and the linker
 // would keep any one of the copies for every caller. The test module_target_isa checks the linked
-// library for exactly that.
+// library for exactly that. The headers meant for a region (<target>.h, group_loop.h and
+// dense_chunk_loop.h) include nothing themselves and refuse to compile outside one.
 //
 // No include guard: target_end.h closes what this opens.
 #ifdef VORNEL_TARGET_REGION
