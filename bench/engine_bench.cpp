@@ -130,9 +130,10 @@ void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool 
 }
 
 // The engine's paths for narrower CPUs, measured on this one: the queue engine of the static
-// library (a copy of the one in Module.sem) called directly, on a narrower path set as the tests
-// set it. What a host machine without AVX-512, or without AVX2, would see.
-void runEnginePath(benchmark::State& state, vornel::EnginePath path, Next pattern) {
+// library (a copy of the one in Module.sem) called directly, on a narrower path chosen through the
+// engine's selector, as the tests choose it. What a host machine without AVX-512, or without
+// AVX2, would see.
+void runEnginePath(benchmark::State& state, vornel::engine::Path path, Next pattern) {
   vornel::EnginePathScope scope(path);
   Buffers buffers;
   vornel::QueueModule queue(nullptr, 0);
@@ -190,19 +191,19 @@ void registerAll() {
   }
   struct PathCase {
     const char* name;
-    vornel::EnginePath path;
+    vornel::engine::Path path;
   };
   const PathCase paths[] = {
-      {"sse2", vornel::EnginePath::Sse2},
-      {"ssse3", vornel::EnginePath::Ssse3},
-      {"avx2", vornel::EnginePath::Avx2},
-      {"avx512", vornel::EnginePath::Avx512},
+      {"sse2", vornel::engine::Path::Sse2},
+      {"ssse3", vornel::engine::Path::Ssse3},
+      {"avx2", vornel::engine::Path::Avx2},
+      {"avx512", vornel::engine::Path::Avx512},
   };
   const Case patterns[] = {{"no_edges", Next::AllPositive, 2, true},
                            {"sparse_edges", Next::Sparse, 2, true},
                            {"dense_edges", Next::Dense, 2, true}};
   for (const PathCase& p : paths) {
-    if (!vornel::cpuRuns(p.path)) continue;
+    if (!vornel::engine::cpuRuns(p.path)) continue;
     for (const Case& c : patterns) {
       benchmark::RegisterBenchmark((std::string("path_") + p.name + "/" + c.name).c_str(),
                                    runEnginePath, p.path, c.pattern);

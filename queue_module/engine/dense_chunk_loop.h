@@ -1,18 +1,17 @@
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
+#ifndef VORNEL_TARGET_REGION
+#error "dense_chunk_loop.h belongs inside a target region (see target_begin.h)"
+#endif
 
-#include "queue_module/engine/dense_chunk.h"
-#include "queue_module/engine/ring.h"
-#include "queue_module/engine/sample_bits.h"
-
-namespace vornel::dense_chunk {
+namespace vornel::engine::dense_chunk {
 
 // The dense chunk over blocks of Blocks::kWidth samples, for the block operations of `Blocks`
-// (Ssse3Blocks, Avx2Blocks or Avx512Blocks). Each instruction set's engine includes this header in
-// its own translation unit, compiled for that instruction set, so everything here has internal
-// linkage: no other unit can end up with a copy compiled for a CPU it may not have.
+// (ssse3::Blocks, avx2::Blocks or avx512::Blocks). Each target instantiates these templates in
+// its own region for its own Blocks, so every copy is compiled for the instruction sets of the
+// target whose namespace it names. They have internal linkage as well: each chunk's scans are
+// then the translation unit's own, which the compiler inlines into the chunk's two ways of
+// running it.
 namespace {
 
 constexpr std::int32_t kMostGroups = 32;
@@ -135,14 +134,6 @@ void copyToRing(Ring& ring, std::int32_t start, const SampleBits* row, std::int3
   copyBits<Blocks>(ring.first, row + beforeEnd, count - beforeEnd);
 }
 
-// (position + pushes) mod length, for 0 <= position < length and 0 <= pushes.
-std::int32_t advance(std::int32_t position, std::int32_t pushes, std::int32_t length) {
-  std::int32_t moved = position + pushes;
-  if (moved >= length) moved -= length;
-  if (moved >= length) moved %= length;
-  return moved;
-}
-
 // With m pushes in the chunk, push j (1 .. m) writes the input at the j-th edge, X[j], into slot
 // (w + j - 1) mod L, where w is the write position before the chunk and L the length. The front
 // after push n is slot (w + n) mod L as it is then: the old slot while n < L, X[n - L + 1] from
@@ -230,4 +221,4 @@ std::int32_t runChunk(const float* next, const float* input, float* output, std:
 }
 
 }  // namespace
-}  // namespace vornel::dense_chunk
+}  // namespace vornel::engine::dense_chunk

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vornel {
+namespace vornel::engine {
 
 // Rising edges of "Next" looked for 32 samples at a time with SSE2 integer operations on the
 // samples' bit patterns, so the answers are those of isZero and isPositive in every
@@ -48,4 +48,4 @@ inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, std::uint32_t zeroBef
 inline std::uint32_t lastZero(std::uint32_t zeros) { return zeros >> (kGroup - 1); }
 
 }  // namespace edge_scan
-}  // namespace vornel
+}  // namespace vornel::engine

@@ -1,18 +1,15 @@
 #pragma once
 
-#include <bit>
-#include <cstdint>
+#ifndef VORNEL_TARGET_REGION
+#error "group_loop.h belongs inside a target region (see target_begin.h)"
+#endif
 
-#include "queue_module/engine/dense_chunk.h"
-#include "queue_module/engine/edge_scan.h"
-#include "queue_module/engine/ring.h"
-#include "queue_module/engine/sample_bits.h"
-
-namespace vornel::group_loop {
+namespace vornel::engine::group_loop {
 
 // The queue rule over a block, a group of kGroup samples at a time, with the vector operations of
-// `Lanes` (Sse2Lanes, Ssse3Lanes, Avx2Lanes or Avx512Lanes). Every function is a template on Lanes,
-// so that each instruction set's engine has its own copies, compiled for that instruction set only.
+// `Lanes` (sse2::Lanes, ssse3::Lanes, avx2::Lanes or avx512::Lanes). Every function is a template
+// on Lanes, instantiated in the target's own region, so that each target has its own copies,
+// compiled for its instruction sets only.
 //
 // A group's zeros are found in one pass; a group without rising-edge candidates (a sample that is
 // not zero after one that is) just holds "Output". The candidates of the others are checked for
@@ -123,4 +120,4 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
   return i;
 }
 
-}  // namespace vornel::group_loop
+}  // namespace vornel::engine::group_loop

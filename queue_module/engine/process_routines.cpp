@@ -1,56 +1,24 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "queue_module/engine/avx2_engine.h"
-#include "queue_module/engine/avx512_engine.h"
 #include "queue_module/engine/engine_path.h"
-#include "queue_module/engine/group_loop.h"
 #include "queue_module/engine/ring.h"
-#include "queue_module/engine/sse2_lanes.h"
-#include "queue_module/engine/ssse3_engine.h"
+#include "queue_module/engine/scalar_rule.h"
 #include "queue_module/queue_module.h"
 
 namespace vornel {
 namespace {
 
-bool isRisingEdge(SampleBits previous, SampleBits n) { return isPositive(n) && isZero(previous); }
+using engine::Ring;
 
-// The rule one sample at a time over samples [from, to), in its order: each sample's "Next" and
-// "Input" are read before its "Output" is written, so it holds whatever memory the buffers share.
-// Answers the last "Next" sample as read (`previous` when the range is empty).
-SampleBits runSamples(const float* next, const float* input, float* output, std::int32_t from,
-                      std::int32_t to, SampleBits previous, Ring& ring) {
-  for (std::int32_t i = from; i < to; ++i) {
-    const SampleBits n = loadSample(next, i);
-    if (isRisingEdge(previous, n)) ring.push(loadSample(input, i));
-    storeSample(output, i, ring.front);
-    previous = n;
-  }
-  return previous;
-}
-
-// The groups, on the engine's path.
-std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
-                       SampleBits lastNext, Ring& ring) {
-  switch (enginePath) {
-    case EnginePath::Avx512:
-      return avx512_engine::runGroups(next, input, output, count, lastNext, ring);
-    case EnginePath::Avx2:
-      return avx2_engine::runGroups(next, input, output, count, lastNext, ring);
-    case EnginePath::Ssse3:
-      return ssse3_engine::runGroups(next, input, output, count, lastNext, ring);
-    case EnginePath::Sse2: break;
-  }
-  return group_loop::runGroups<Sse2Lanes>(next, input, output, count, lastNext, ring);
-}
-
-// The groups, then the samples after them; answers the block's last "Next" sample. The groups
-// write "Output" ahead of reading "Input" and "Next", so the three must not share memory.
+// The groups on the selected path, then the samples after them; answers the block's last "Next"
+// sample. The groups write "Output" ahead of reading "Input" and "Next", so the three must not
+// share memory.
 SampleBits runBlock(const float* next, const float* input, float* output, std::int32_t count,
                     SampleBits lastNext, Ring& ring) {
-  const std::int32_t tail = runGroups(next, input, output, count, lastNext, ring);
-  return runSamples(next, input, output, tail, count,
-                    tail == 0 ? lastNext : loadSample(next, tail - 1), ring);
+  const std::int32_t tail = engine::runGroups(next, input, output, count, lastNext, ring);
+  return engine::runSamples(next, input, output, tail, count,
+                            tail == 0 ? lastNext : loadSample(next, tail - 1), ring);
 }
 
 // Whether `count` samples from `a` and `count` from `b` share memory: they do when the addresses
@@ -91,7 +59,7 @@ void SEM_CALL QueueModule::processPlain(void* instance, std::int32_t offset, std
   // feedback patch, or a host reusing a buffer) runs one sample at a time.
   const bool inOrder = overlaps(output, input, count) || overlaps(output, next, count);
   Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue};
-  q.lastNext = inOrder ? runSamples(next, input, output, 0, count, q.lastNext, ring)
+  q.lastNext = inOrder ? engine::runSamples(next, input, output, 0, count, q.lastNext, ring)
                        : runBlock(next, input, output, count, q.lastNext, ring);
   q.writePos = static_cast<std::int32_t>(ring.write - ring.first);
   q.readPos = q.writePos + 1 == q.length ? 0 : q.writePos + 1;

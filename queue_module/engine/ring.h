@@ -4,7 +4,7 @@
 
 #include "queue_module/engine/sample_bits.h"
 
-namespace vornel {
+namespace vornel::engine {
 
 // The queue during one block. It relies on the queue invariants: `write` is the slot the next push
 // writes, and the slot after it in ring order is the read position, so a push's new front is the
@@ -28,4 +28,4 @@ struct Ring {
   std::int32_t writeIndex() const { return static_cast<std::int32_t>(write - first); }
 };
 
-}  // namespace vornel
+}  // namespace vornel::engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -128,13 +129,41 @@ class Generator {
   std::mt19937 random_;
 };
 
+struct NamedPath {
+  engine::Path path;
+  const char* name;
+};
+constexpr NamedPath kPaths[] = {
+    {engine::Path::Sse2, "sse2"},
+    {engine::Path::Ssse3, "ssse3"},
+    {engine::Path::Avx2, "avx2"},
+    {engine::Path::Avx512, "avx512"},
+};
+
+// The widest path this CPU must run, when the environment names it in VORNEL_TEST_WIDEST_PATH
+// (sse2, ssse3, avx2 or avx512), as the runs on emulated CPUs of older generations do.
+std::optional<engine::Path> widestPathTheCpuMustRun() {
+  const char* name = std::getenv("VORNEL_TEST_WIDEST_PATH");
+  if (name == nullptr) return std::nullopt;
+  for (const NamedPath& p : kPaths) {
+    if (std::string(name) == p.name) return p.path;
+  }
+  ADD_FAILURE() << "VORNEL_TEST_WIDEST_PATH names no path: " << name;
+  return std::nullopt;
+}
+
 // The engine runs on the widest of its paths that the CPU has; every comparison here runs once on
-// each path. A path the CPU cannot run is skipped.
-class EngineDifferential : public testing::TestWithParam<EnginePath> {
+// each path. A path the CPU cannot run is skipped, unless the environment says that it must run.
+class EngineDifferential : public testing::TestWithParam<engine::Path> {
  protected:
   void SetUp() override {
-    if (!cpuRuns(GetParam())) GTEST_SKIP() << "this CPU or operating system cannot run the path";
-    path_.emplace(GetParam());
+    const engine::Path path = GetParam();
+    if (const std::optional<engine::Path> widest = widestPathTheCpuMustRun()) {
+      ASSERT_EQ(engine::cpuRuns(path), path <= *widest)
+          << "the engine's view of which paths this CPU runs differs from the environment's";
+    }
+    if (!engine::cpuRuns(path)) GTEST_SKIP() << "this CPU or operating system cannot run the path";
+    path_.emplace(path);
   }
 
  private:
@@ -387,16 +416,13 @@ TEST_P(EngineDifferential, OutputSharingMemoryWithInputOrNextMatchesTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
-                         testing::Values(EnginePath::Sse2, EnginePath::Ssse3, EnginePath::Avx2,
-                                         EnginePath::Avx512),
-                         [](const testing::TestParamInfo<EnginePath>& info) {
-                           switch (info.param) {
-                             case EnginePath::Sse2: return "Sse2";
-                             case EnginePath::Ssse3: return "Ssse3";
-                             case EnginePath::Avx2: return "Avx2";
-                             case EnginePath::Avx512: return "Avx512";
+                         testing::Values(engine::Path::Sse2, engine::Path::Ssse3,
+                                         engine::Path::Avx2, engine::Path::Avx512),
+                         [](const testing::TestParamInfo<engine::Path>& info) {
+                           for (const NamedPath& p : kPaths) {
+                             if (p.path == info.param) return std::string(p.name);
                            }
-                           return "";
+                           return std::string();
                          });
 
 }  // namespace

@@ -4,17 +4,19 @@
 
 namespace vornel {
 
-// Runs the engine on `path` (which the CPU must run) while it lives, and on the path it ran
-// before afterwards.
+// Runs the engine on `path` (which the CPU must run) while it lives, through the engine's
+// selector, and on the path it ran before afterwards.
 class EnginePathScope {
  public:
-  explicit EnginePathScope(EnginePath path) : previous_(enginePath) { enginePath = path; }
-  ~EnginePathScope() { enginePath = previous_; }
+  explicit EnginePathScope(engine::Path path) : previous_(engine::selectedPath()) {
+    engine::selectPath(path);
+  }
+  ~EnginePathScope() { engine::selectPath(previous_); }
   EnginePathScope(const EnginePathScope&) = delete;
   EnginePathScope& operator=(const EnginePathScope&) = delete;
 
  private:
-  EnginePath previous_;
+  engine::Path previous_;
 };
 
 }  // namespace vornel

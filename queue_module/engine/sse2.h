@@ -1,20 +1,17 @@
 #pragma once
 
-#include <emmintrin.h>
+#ifndef VORNEL_TARGET_REGION
+#error "sse2.h belongs inside the SSE2 target region (sse2.cpp)"
+#endif
 
-#include <cstdint>
+// The SSE2 path, the baseline every x86 build may assume: the group loop with four samples per
+// register, moved as integer bits. Groups with many edges go through the same loop as any other
+// group.
+namespace vornel::engine::sse2 {
 
-#include "queue_module/engine/edge_scan.h"
-#include "queue_module/engine/sample_bits.h"
-
-namespace vornel {
-
-// The group loop's vector operations on the SSE2 baseline that every x86 build may assume: four
-// samples per register, moved as integer bits.
-struct Sse2Lanes {
+struct Lanes {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
-  // Groups with many edges go through the same loop as any other group.
   static constexpr bool kDenseChunks = false;
 
   static Vector splat(SampleBits bits) { return _mm_set1_epi32(static_cast<int>(bits)); }
@@ -30,4 +27,4 @@ struct Sse2Lanes {
   static std::uint32_t zeroSamples(const float* next) { return edge_scan::zeroSamples(next); }
 };
 
-}  // namespace vornel
+}  // namespace vornel::engine::sse2

@@ -1,20 +1,19 @@
 #pragma once
 
-#include <immintrin.h>
+#ifndef VORNEL_TARGET_REGION
+#error "avx512.h belongs inside the AVX-512 target region (avx512.cpp)"
+#endif
 
-#include <cstdint>
+// The AVX-512 path, for CPUs with AVX-512F, BW and VPOPCNTDQ and POPCNT whose operating system
+// saves the AVX, opmask and ZMM state: the group loop on registers of sixteen samples, with dense
+// chunks of edges through compresses and permutes. Compresses, permutes and integer moves copy
+// the bits unchanged.
+namespace vornel::engine::avx512 {
 
-#include "queue_module/engine/sample_bits.h"
-
-namespace vornel {
-
-// A dense chunk's operations on blocks of sixteen samples with AVX-512: integer compares on the
-// bits decide the edges into a mask, a compress packs the pushed "Input" samples, and a permute
-// by each lane's count of edges spreads the fronts over "Output". Compresses, permutes and
-// integer moves copy the bits unchanged. Only code compiled for AVX-512F and VPOPCNTDQ (inside a
-// target region, see target_region.h) may include this header, and only on a CPU that has them
-// may it run.
-struct Avx512Blocks {
+// A dense chunk's operations on blocks of sixteen samples: integer compares on the bits decide the
+// edges into a mask, a compress packs the pushed "Input" samples, and a permute by each lane's
+// count of edges spreads the fronts over "Output".
+struct Blocks {
   using Vector = __m512i;
   static constexpr std::int32_t kWidth = 16;
 
@@ -71,4 +70,31 @@ struct Avx512Blocks {
   }
 };
 
-}  // namespace vornel
+// The group loop's operations: sixteen samples per register.
+struct Lanes {
+  using Vector = __m512i;
+  static constexpr std::int32_t kWidth = 16;
+  // Groups with many edges start a dense chunk, which runDenseChunk runs (in avx512.cpp).
+  static constexpr bool kDenseChunks = true;
+  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
+                                    std::int32_t left, bool previousIsZero, Ring& ring);
+
+  static Vector splat(SampleBits bits) { return _mm512_set1_epi32(static_cast<int>(bits)); }
+
+  static SampleBits firstLane(Vector bits) {
+    return static_cast<SampleBits>(_mm512_cvtsi512_si32(bits));
+  }
+
+  static void store(float* p, Vector bits) { _mm512_storeu_si512(p, bits); }
+
+  // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31;
+  // reads next[0] .. next[31].
+  static std::uint32_t zeroSamples(const float* next) {
+    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+    const __mmask16 low = _mm512_testn_epi32_mask(_mm512_loadu_si512(next), magnitude);
+    const __mmask16 high = _mm512_testn_epi32_mask(_mm512_loadu_si512(next + 16), magnitude);
+    return _cvtmask32_u32(_mm512_kunpackw(high, low));
+  }
+};
+
+}  // namespace vornel::engine::avx512

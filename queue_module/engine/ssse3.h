@@ -1,15 +1,16 @@
 #pragma once
 
-#include <immintrin.h>
+#ifndef VORNEL_TARGET_REGION
+#error "ssse3.h belongs inside the SSSE3 target region (ssse3.cpp)"
+#endif
 
-#include <cstdint>
-
-#include "queue_module/engine/sample_bits.h"
-
-namespace vornel {
+// The SSSE3 path, for CPUs with SSSE3 and POPCNT: the group loop on SSE2 registers of four
+// samples, with dense chunks of edges through SSSE3 byte shuffles. Shuffles and integer moves
+// copy the bits unchanged.
+namespace vornel::engine::ssse3 {
 
 // What the byte shuffles do with four samples whose edge bits are t, one row of 32 bytes per t.
-struct alignas(32) Ssse3ShuffleRow {
+struct alignas(32) ShuffleRow {
   // The bytes of the lanes whose bits are set in t, in lane order, then zeros.
   std::uint8_t compact[16];
   // Lane j takes the front after the pushes at lanes 0 .. j: fronts[that many]. No two edges are
@@ -19,16 +20,16 @@ struct alignas(32) Ssse3ShuffleRow {
   std::uint8_t spread[16];
 };
 
-struct Ssse3ShuffleRows {
-  Ssse3ShuffleRow row[16];
+struct ShuffleRows {
+  ShuffleRow row[16];
 };
 
-constexpr std::uint8_t laneByte(std::int32_t lane, std::int32_t byte) {
+consteval std::uint8_t laneByte(std::int32_t lane, std::int32_t byte) {
   return static_cast<std::uint8_t>(4 * lane + byte);
 }
 
-constexpr Ssse3ShuffleRow makeSsse3ShuffleRow(std::int32_t t) {
-  Ssse3ShuffleRow row{};
+consteval ShuffleRow makeShuffleRow(std::int32_t t) {
+  ShuffleRow row{};
   std::int32_t packed = 0;
   for (std::int32_t lane = 0; lane < 4; ++lane) {
     if ((t >> lane) & 1) {
@@ -41,19 +42,17 @@ constexpr Ssse3ShuffleRow makeSsse3ShuffleRow(std::int32_t t) {
   return row;
 }
 
-constexpr Ssse3ShuffleRows makeSsse3ShuffleRows() {
-  Ssse3ShuffleRows rows{};
-  for (std::int32_t t = 0; t < 16; ++t) rows.row[t] = makeSsse3ShuffleRow(t);
+consteval ShuffleRows makeShuffleRows() {
+  ShuffleRows rows{};
+  for (std::int32_t t = 0; t < 16; ++t) rows.row[t] = makeShuffleRow(t);
   return rows;
 }
 
-inline constexpr Ssse3ShuffleRows kSsse3ShuffleRows = makeSsse3ShuffleRows();
+inline constexpr ShuffleRows kShuffleRows = makeShuffleRows();
 
 // A dense chunk's operations on blocks of four samples with SSE2 compares and SSSE3 byte shuffles
-// chosen by the block's edge bits from a table. Shuffles and integer moves copy the bits
-// unchanged. Only code compiled for SSSE3 and POPCNT (inside a target region, see target_region.h)
-// may include this header, and only on a CPU that has them may it run.
-struct Ssse3Blocks {
+// chosen by the block's edge bits from kShuffleRows.
+struct Blocks {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
 
@@ -94,14 +93,36 @@ struct Ssse3Blocks {
   // Writes input[k] for every edge k of the block to pushed[0 ..], in order, then zeros up to
   // pushed[3].
   static void compact(const float* input, std::uint32_t edges, SampleBits* pushed) {
-    store(pushed, _mm_shuffle_epi8(load(input), bytes(kSsse3ShuffleRows.row[edges].compact)));
+    store(pushed, _mm_shuffle_epi8(load(input), bytes(kShuffleRows.row[edges].compact)));
   }
 
   // Writes output[k] = fronts[edges at or before k] for the block's four samples; reads
   // fronts[0 .. 3].
   static void spread(const SampleBits* fronts, std::uint32_t edges, float* output) {
-    store(output, _mm_shuffle_epi8(load(fronts), bytes(kSsse3ShuffleRows.row[edges].spread)));
+    store(output, _mm_shuffle_epi8(load(fronts), bytes(kShuffleRows.row[edges].spread)));
   }
 };
 
-}  // namespace vornel
+// The group loop's operations: four samples per register, the zeros found as on SSE2.
+struct Lanes {
+  using Vector = __m128i;
+  static constexpr std::int32_t kWidth = 4;
+  // Groups with many edges start a dense chunk, which runDenseChunk runs (in ssse3.cpp).
+  static constexpr bool kDenseChunks = true;
+  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
+                                    std::int32_t left, bool previousIsZero, Ring& ring);
+
+  static Vector splat(SampleBits bits) { return _mm_set1_epi32(static_cast<int>(bits)); }
+
+  static SampleBits firstLane(Vector bits) {
+    return static_cast<SampleBits>(_mm_cvtsi128_si32(bits));
+  }
+
+  static void store(float* p, Vector bits) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bits);
+  }
+
+  static std::uint32_t zeroSamples(const float* next) { return edge_scan::zeroSamples(next); }
+};
+
+}  // namespace vornel::engine::ssse3
