@@ -1,5 +1,9 @@
 #pragma once
 
+// Module.sem itself, library/: the two exported functions (exports.cpp), the about text
+// (about_text.cpp), the Windows load notification (dll_main.cpp), the export lists (Module.def,
+// exports.map) and the patch builders' guide that the release carries (guide.txt).
+
 #include <cstdint>
 
 #include <type_traits>

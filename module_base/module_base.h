@@ -1,5 +1,10 @@
 #pragma once
 
+// What any module on the host contract needs, module_base/: ModuleBase (this header: the
+// embedded HostRecord, the virtual operations in the host's slot order, requests through the
+// callback), the dispatcher of commands (dispatcher.cpp), the pin table built at open (pin.h,
+// pin_table.h, pin_table_builder.cpp) and the delivery of events to it (event_handling.cpp).
+
 #include <cstdint>
 
 #include "abi/host_callback.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// semhost validate, host/validate/: the command (validate_command.cpp), the checks grouped by
+// theme (*_checks.cpp), and their helpers: an instance started as a host starts it
+// (check_instance), a block probe that catches stray writes (block_probe), memory use
+// (memory_usage) and the report of a crash (crash_report).
+
 #include <cstdint>
 #include <string>
 #include <vector>
