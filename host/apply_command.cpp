@@ -170,7 +170,9 @@ void checkOptions(const ApplyOptions& options) {
     throw UserError("--rate must be a sample rate above 0 and at most 10000000 (10 MHz)");
   }
   if (!options.csv && std::floor(options.sampleRate) != options.sampleRate) {
-    throw UserError("--rate " + std::to_string(options.sampleRate) +
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.17g", options.sampleRate);
+    throw UserError(std::string("--rate ") + rate +
                     ": a WAV file holds whole hertz; give a whole rate, or --csv");
   }
   if (options.blockSize < 1 || options.blockSize > kLargestBlock) {

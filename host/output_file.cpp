@@ -53,7 +53,8 @@ void checkOutputPaths(const std::vector<std::string>& outputs, bool force,
     if (isStreamPath(outputs[i])) continue;
     for (const auto& file : protectedFiles) {
       if (sameFile(outputs[i], file)) {
-        throw UserError("the output " + outputs[i] + " is " + file + ", which the run reads");
+        throw UserError("the output " + outputs[i] + " would replace " + file +
+                        ", which the run reads");
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
