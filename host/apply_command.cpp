@@ -171,7 +171,7 @@ void checkOptions(const ApplyOptions& options) {
   }
   if (!options.csv && std::floor(options.sampleRate) != options.sampleRate) {
     char rate[32];
-    std::snprintf(rate, sizeof rate, "%.17g", options.sampleRate);
+    std::snprintf(rate, sizeof rate, "%.10g", options.sampleRate);
     throw UserError(std::string("--rate ") + rate +
                     ": a WAV file holds whole hertz; give a whole rate, or --csv");
   }

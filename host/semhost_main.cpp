@@ -61,6 +61,7 @@ void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {
                   "Change a pin during the render: SECONDS PIN=VALUE; the block is split at that "
                   "sample, as when a user turns a knob (repeatable)")
       ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("SECONDS PIN=VALUE");
   addNumberOption(apply, "--rate", "Sample rate in Hz, above 0 and at most 10 MHz (default 44100)",
                   [&o](const std::string& t) { o.sampleRate = finiteNumber("--rate", t); });
