@@ -39,7 +39,7 @@ sf_count_t seek(sf_count_t offset, int whence, void* user) {
 sf_count_t read(void* out, sf_count_t count, void* user) {
   auto* m = static_cast<Memory*>(user);
   const sf_count_t n = std::clamp<sf_count_t>(count, 0, m->size - m->at);
-  std::memcpy(out, m->data + m->at, static_cast<std::size_t>(n));
+  if (n > 0) std::memcpy(out, m->data + m->at, static_cast<std::size_t>(n));
   m->at += n;
   return n;
 }

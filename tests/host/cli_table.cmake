@@ -71,6 +71,7 @@ semhost_cli_test(semhost_apply_at_changes_a_pin STATUS 0
 set(start_errors
   "no_data_dir|--data-dir|gone|--data-dir gone is no directory"
   "set_twice|--set=Clear=Yes|--set=Clear=No|--set names \"Clear\" twice"
+  "audio_twice|--audio|Input=ramp|--audio|Input=noise|--audio names \"Input\" twice"
   "at_past_the_end|--at|0.2|Clear=Yes|--at 0.2 is after the end of the render \\(4410 samples\\)"
   "at_negative|--at|-1|Clear=Yes|--at takes a time in seconds from 0 on"
   "at_unknown_pin|--at|0|Lenght=3|the module has no settable pin \"Lenght\"")
