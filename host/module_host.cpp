@@ -111,6 +111,10 @@ std::intptr_t ModuleHost::close() {
 }
 
 void ModuleHost::abandon() {
+  // The instance lives on, unreachable by the host, until the process ends: kept here so that a
+  // leak checker sees memory that is held on purpose.
+  static auto* abandoned = new std::vector<vornel::HostRecord*>;  // never destroyed
+  if (record_ != nullptr) abandoned->push_back(record_);
   hostsByRecord().erase(record_);
   record_ = nullptr;
 }
