@@ -106,7 +106,7 @@ void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
 
 std::intptr_t ModuleHost::close() {
   const std::intptr_t result = command(HostCommand::Close);
-  abandon();
+  forget();
   return result;
 }
 
@@ -115,6 +115,10 @@ void ModuleHost::abandon() {
   // leak checker sees memory that is held on purpose.
   static auto* abandoned = new std::vector<vornel::HostRecord*>;  // never destroyed
   if (record_ != nullptr) abandoned->push_back(record_);
+  forget();
+}
+
+void ModuleHost::forget() {
   hostsByRecord().erase(record_);
   record_ = nullptr;
 }

@@ -117,6 +117,7 @@ class ModuleHost {
   std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
+  void forget();  // drops the record: the host no longer reaches the instance
   void* variableOf(std::int32_t pin) const;
   void reportChange(std::int32_t pin);
 
