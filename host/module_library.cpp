@@ -1,5 +1,6 @@
 #include "host/module_library.h"
 
+#include "host/module_file.h"
 #include "host/user_error.h"
 
 #if defined(_WIN32)
@@ -35,9 +36,24 @@ void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void closeLibrary(void* handle) { dlclose(handle); }
 #endif
 
+// Why the file at `path` is no module this build can load, "" when it is one. Checked before the
+// system's loader sees the file: a file cut short would fault when its segments are touched.
+std::string unloadableBecause(const std::string& path) {
+  const ModuleFileCheck check = checkModuleFile(path);
+  if (!check.kind) return path + ": " + check.problem;
+  const ModuleFileKind own = thisBuildsKind();
+  if (*check.kind == own) return "";
+  const std::string advice = semhostFor(*check.kind);
+  return path + " is a " + check.kind->describe() + " module; this semhost loads " +
+         own.describe() +
+         " modules only: " + (advice.empty() ? "no semhost build loads it" : "use " + advice);
+}
+
 }  // namespace
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
+  error = unloadableBecause(path);
+  if (!error.empty()) return nullptr;
   void* handle = openLibrary(path, error);
   if (handle == nullptr) return nullptr;
   std::unique_ptr<ModuleLibrary> library(new ModuleLibrary(handle, path));

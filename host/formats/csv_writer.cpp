@@ -14,32 +14,39 @@ std::string csvField(const std::string& text) {
   return quoted + "\"";
 }
 
-void appendSample(std::string& out, float value) {
-  if (std::isnan(value)) {
-    out += "nan";
-    return;
-  }
+template <typename Number>
+void appendNumber(std::string& out, Number value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   out.append(text, result.ptr);
 }
 
+void appendSample(std::string& out, float value) {
+  if (std::isnan(value)) {
+    out += "nan";
+    return;
+  }
+  appendNumber(out, value);
+}
+
 }  // namespace
 
-std::string csvText(const std::vector<Trace>& traces) {
+std::string csvHeader(const std::vector<std::string>& names) {
   std::string out = "sample";
-  for (const auto& trace : traces) out += "," + csvField(trace.name);
-  out += '\n';
-  const std::size_t length = traces.empty() ? 0 : traces.front().samples.size();
-  for (std::size_t i = 0; i < length; ++i) {
-    out += std::to_string(i);
-    for (const auto& trace : traces) {
+  for (const auto& name : names) out += "," + csvField(name);
+  return out + '\n';
+}
+
+void appendCsvRows(std::string& out, std::int64_t first, const std::vector<const float*>& columns,
+                   std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    appendNumber(out, first + i);
+    for (const float* column : columns) {
       out += ',';
-      appendSample(out, trace.samples[i]);
+      appendSample(out, column[i]);
     }
     out += '\n';
   }
-  return out;
 }
 
 }  // namespace semhost

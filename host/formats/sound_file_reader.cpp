@@ -1,31 +1,56 @@
 #include "host/formats/sound_file_reader.h"
 
-#include <sndfile.h>
-
-#include <memory>
+#include <algorithm>
 
 #include "host/user_error.h"
 
 namespace semhost {
 
-SoundFile readSoundFile(const std::string& path) {
+namespace {
+
+// Samples read from the file at a time (all channels): 256 KiB whatever the channel count, so
+// that no frames x channels product is ever formed from the header's numbers.
+constexpr std::size_t kReadSamples = 65536;
+
+}  // namespace
+
+SoundFileReader::SoundFileReader(SNDFILE* file, const SF_INFO& info)
+    : file_(file, &sf_close),
+      sampleRate_(info.samplerate),
+      channels_(std::max(info.channels, 1)),
+      frames_(std::max<sf_count_t>(info.frames, 0)) {
+  // libsndfile caps the channels far below this; the check keeps the buffer bounded regardless.
+  if (static_cast<std::size_t>(channels_) > kReadSamples) {
+    throw UserError("a sound file of " + std::to_string(channels_) + " channels is beyond semhost");
+  }
+  const std::size_t framesPerRead = kReadSamples / static_cast<std::size_t>(channels_);
+  frameBuffer_.resize(framesPerRead * static_cast<std::size_t>(channels_));
+}
+
+void SoundFileReader::read(float* out, std::int32_t count) {
+  const std::size_t framesPerRead = frameBuffer_.size() / static_cast<std::size_t>(channels_);
+  std::int32_t done = 0;
+  while (done < count && !ended_) {
+    const auto want = static_cast<sf_count_t>(
+        std::min<std::size_t>(framesPerRead, static_cast<std::size_t>(count - done)));
+    const sf_count_t got = sf_readf_float(file_.get(), frameBuffer_.data(), want);
+    const auto frames = static_cast<std::int32_t>(std::clamp<sf_count_t>(got, 0, want));
+    for (std::int32_t i = 0; i < frames; ++i) {
+      out[done + i] = frameBuffer_[static_cast<std::size_t>(i) * channels_];
+    }
+    done += frames;
+    ended_ = frames < want;
+  }
+  std::fill(out + done, out + count, 0.0f);
+}
+
+SoundFileReader openSoundFile(const std::string& path) {
   SF_INFO info{};
-  std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file(sf_open(path.c_str(), SFM_READ, &info),
-                                                   &sf_close);
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
     throw UserError("cannot read sound file " + path + ": " + sf_strerror(nullptr));
   }
-  SoundFile sound;
-  sound.sampleRate = info.samplerate;
-  sound.channels = info.channels;
-  std::vector<float> frames(static_cast<std::size_t>(info.frames) * info.channels);
-  const sf_count_t read = sf_readf_float(file.get(), frames.data(), info.frames);
-  sound.samples.resize(static_cast<std::size_t>(read));
-  for (sf_count_t i = 0; i < read; ++i) {
-    sound.samples[static_cast<std::size_t>(i)] =
-        frames[static_cast<std::size_t>(i) * info.channels];
-  }
-  return sound;
+  return SoundFileReader(file, info);
 }
 
 }  // namespace semhost

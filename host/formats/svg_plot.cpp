@@ -49,51 +49,75 @@ struct Range {
 };
 
 // The finite values' range, widened when flat so that a constant sits mid-lane.
-Range rangeOf(const std::vector<float>& samples) {
-  Range r{INFINITY, -INFINITY};
-  for (float v : samples) {
-    if (!std::isfinite(v)) continue;
-    r.low = std::min(r.low, double(v));
-    r.high = std::max(r.high, double(v));
-  }
-  if (r.low > r.high) return {-1, 1};
-  if (r.low == r.high) return {r.low - 1, r.high + 1};
-  return r;
+Range drawnRange(double low, double high) {
+  if (low > high) return {-1, 1};
+  if (low == high) return {low - 1, high + 1};
+  return {low, high};
 }
 
-// The samples that fall into one pixel column: its first, last, lowest and highest finite ones.
-struct Column {
-  bool any = false;
-  float first = 0, last = 0, low = 0, high = 0;
-};
+void addToColumn(SvgPlot::Column& c, float v) {
+  if (!c.any) c.first = c.low = c.high = v;
+  c.any = true;
+  c.last = v;
+  c.low = std::min(c.low, v);
+  c.high = std::max(c.high, v);
+}
 
-Column columnOf(const std::vector<float>& samples, std::size_t begin, std::size_t end) {
-  Column c;
-  for (std::size_t i = begin; i < end; ++i) {
+// A tick spacing of 1, 2 or 5 times a power of ten giving at most about ten ticks.
+double tickStep(double seconds) {
+  if (seconds <= 0) return 1;
+  const double raw = seconds / 10;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= raw) return m * power;
+  }
+  return 10 * power;
+}
+
+}  // namespace
+
+SvgPlot::SvgPlot(const std::vector<TraceLabel>& traces, std::uint64_t samples, double sampleRate,
+                 std::string title)
+    : samples_(samples),
+      columnCount_(static_cast<std::size_t>(
+          std::min<std::uint64_t>(samples, static_cast<std::uint64_t>(kPlotWidth)))),
+      rate_(sampleRate),
+      title_(std::move(title)) {
+  for (const auto& label : traces) {
+    lanes_.push_back(
+        {label, std::vector<Column>(columnCount_), INFINITY, -INFINITY, 0, 0, columnStart(1)});
+  }
+}
+
+// floor(column x samples / columns), without forming a product that could pass 64 bits.
+std::uint64_t SvgPlot::columnStart(std::size_t column) const {
+  if (columnCount_ == 0) return 0;
+  const std::uint64_t whole = samples_ / columnCount_, rest = samples_ % columnCount_;
+  return column * whole + column * rest / columnCount_;
+}
+
+void SvgPlot::add(std::size_t trace, const float* samples, std::int32_t count) {
+  Lane& lane = lanes_[trace];
+  for (std::int32_t i = 0; i < count && lane.next < samples_; ++i, ++lane.next) {
+    while (lane.next >= lane.columnEnd) lane.columnEnd = columnStart(++lane.column + 1);
     const float v = samples[i];
     if (!std::isfinite(v)) continue;
-    if (!c.any) c.first = c.low = c.high = v;
-    c.any = true;
-    c.last = v;
-    c.low = std::min(c.low, v);
-    c.high = std::max(c.high, v);
+    lane.low = std::min(lane.low, double(v));
+    lane.high = std::max(lane.high, double(v));
+    addToColumn(lane.columns[lane.column], v);
   }
-  return c;
 }
 
-// The step path of one trace in a lane whose top edge is at `top`.
-std::string stepPath(const std::vector<float>& samples, double top) {
-  const Range r = rangeOf(samples);
+std::string SvgPlot::stepPath(const Lane& lane, double top) const {
+  const Range r = drawnRange(lane.low, lane.high);
   const double inner = kLaneHeight - 2 * kLanePad;
   auto y = [&](float v) { return top + kLanePad + (r.high - v) / (r.high - r.low) * inner; };
-  const std::size_t n = samples.size();
-  const std::size_t columns = std::min<std::size_t>(n, static_cast<std::size_t>(kPlotWidth));
   std::string path;
   bool penDown = false;
   double penY = 0;
-  for (std::size_t c = 0; c < columns; ++c) {
-    const double x = kLeft + kPlotWidth * c / columns;
-    const Column col = columnOf(samples, c * n / columns, (c + 1) * n / columns);
+  for (std::size_t c = 0; c < columnCount_; ++c) {
+    const double x = kLeft + kPlotWidth * c / columnCount_;
+    const Column& col = lane.columns[c];
     if (!col.any) {
       if (penDown) path += "H" + number(x);
       penDown = false;
@@ -110,19 +134,8 @@ std::string stepPath(const std::vector<float>& samples, double top) {
   return path;
 }
 
-// A tick spacing of 1, 2 or 5 times a power of ten giving at most about ten ticks.
-double tickStep(double seconds) {
-  if (seconds <= 0) return 1;
-  const double raw = seconds / 10;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw) return m * power;
-  }
-  return 10 * power;
-}
-
-std::string timeAxis(std::size_t samples, double rate, double plotBottom) {
-  const double seconds = samples / rate;
+std::string SvgPlot::timeAxis(double plotBottom) const {
+  const double seconds = static_cast<double>(samples_) / rate_;
   const double step = tickStep(seconds);
   std::string out;
   for (int k = 0; k * step <= seconds * (1 + 1e-9); ++k) {
@@ -137,40 +150,37 @@ std::string timeAxis(std::size_t samples, double rate, double plotBottom) {
   return out;
 }
 
-std::string lane(const Trace& trace, double top) {
-  const Range r = rangeOf(trace.samples);
-  const char* colour = trace.isOutput ? "#c0392b" : "#1f5fa8";
+std::string SvgPlot::lane(const Lane& lane, double top) const {
+  const Range r = drawnRange(lane.low, lane.high);
+  const char* colour = lane.label.isOutput ? "#c0392b" : "#1f5fa8";
   std::string out = "<rect x=\"" + number(kLeft) + "\" y=\"" + number(top) + "\" width=\"" +
                     number(kPlotWidth) + "\" height=\"" + number(kLaneHeight) +
                     "\" fill=\"#f6f6f6\" stroke=\"#ccc\"/>\n";
   out += "<text x=\"10\" y=\"" + number(top + 22) + "\" font-weight=\"bold\" fill=\"" + colour +
-         "\">" + escaped(trace.name) + "</text>\n";
+         "\">" + escaped(lane.label.name) + "</text>\n";
   out += "<text x=\"10\" y=\"" + number(top + 40) + "\" fill=\"#555\">" +
-         (trace.isOutput ? "output" : "input") + "</text>\n";
+         (lane.label.isOutput ? "output" : "input") + "</text>\n";
   out += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(top + kLanePad + 4) +
          "\" text-anchor=\"end\" fill=\"#555\">" + valueText(r.high) + "</text>\n";
   out += "<text x=\"" + number(kLeft - 6) + "\" y=\"" + number(top + kLaneHeight - kLanePad + 4) +
          "\" text-anchor=\"end\" fill=\"#555\">" + valueText(r.low) + "</text>\n";
-  out += "<path d=\"" + stepPath(trace.samples, top) + "\" fill=\"none\" stroke=\"" + colour +
+  out += "<path d=\"" + stepPath(lane, top) + "\" fill=\"none\" stroke=\"" + colour +
          "\" stroke-width=\"1.5\"/>\n";
   return out;
 }
 
-}  // namespace
-
-std::string svgPlot(const std::vector<Trace>& traces, double rate, const std::string& title) {
-  const double lanesBottom = kTop + traces.size() * (kLaneHeight + kLaneGap) - kLaneGap;
+std::string SvgPlot::svg() const {
+  const double lanesBottom = kTop + lanes_.size() * (kLaneHeight + kLaneGap) - kLaneGap;
   const double height = lanesBottom + kAxisHeight;
-  const std::size_t samples = traces.empty() ? 0 : traces.front().samples.size();
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kWidth) +
                     "\" height=\"" + number(height) + "\" viewBox=\"0 0 " + number(kWidth) + " " +
                     number(height) + "\" font-family=\"sans-serif\" font-size=\"13\">\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  out += "<text x=\"10\" y=\"24\" font-size=\"15\">" + escaped(title) + "</text>\n";
-  for (std::size_t i = 0; i < traces.size(); ++i) {
-    out += lane(traces[i], kTop + i * (kLaneHeight + kLaneGap));
+  out += "<text x=\"10\" y=\"24\" font-size=\"15\">" + escaped(title_) + "</text>\n";
+  for (std::size_t i = 0; i < lanes_.size(); ++i) {
+    out += lane(lanes_[i], kTop + i * (kLaneHeight + kLaneGap));
   }
-  out += timeAxis(samples, rate, lanesBottom);
+  out += timeAxis(lanesBottom);
   return out + "</svg>\n";
 }
 

@@ -1,6 +1,7 @@
 // The signal generators of semhost apply: their spellings, and the samples they give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "host/generators.h"
@@ -8,13 +9,25 @@
 
 namespace {
 
-using semhost::generate;
-using semhost::parseGenerator;
+using semhost::GeneratorSignal;
 
+std::optional<semhost::Generator> parseGenerator(const std::string& spelling) {
+  return semhost::parseGenerator(spelling, 1000.0);
+}
+
+// The samples made in blocks of 3, which must be those of one long block.
 std::vector<float> samplesOf(const std::string& spelling, std::int64_t count, double rate) {
-  const auto generator = parseGenerator(spelling);
+  const auto generator = semhost::parseGenerator(spelling, rate);
   EXPECT_TRUE(generator.has_value()) << spelling;
-  return generate(*generator, count, rate);
+  std::vector<float> whole(static_cast<std::size_t>(count)), blocks(whole.size());
+  GeneratorSignal(*generator, count, rate).fill(whole.data(), 0, static_cast<std::int32_t>(count));
+  GeneratorSignal inBlocks(*generator, count, rate);
+  for (std::int64_t start = 0; start < count; start += 3) {
+    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(3, count - start));
+    inBlocks.fill(blocks.data() + start, start, n);
+  }
+  EXPECT_EQ(whole, blocks) << spelling;
+  return whole;
 }
 
 TEST(Generators, ClockGivesOneSamplePulsesAtItsRate) {
@@ -61,9 +74,29 @@ TEST(Generators, OtherNamesAreFilesAndBadArgumentsAreErrors) {
   for (const char* file : {"in.wav", "clocks:8", "./ramp", ""}) {
     EXPECT_FALSE(parseGenerator(file).has_value()) << file;
   }
-  for (const char* bad : {"clock", "clock:", "clock:0", "clock:-3", "clock:fast", "sine", "const",
-                          "const:1x", "ramp:0", "noise:-1", "noise:1.5", "const:inf"}) {
+  for (const char* bad :
+       {"clock", "clock:", "clock:0", "clock:-3", "clock:fast", "sine", "const", "const:1x",
+        "ramp:0", "noise:-1", "noise:1.5", "const:inf", "const:1e999"}) {
     EXPECT_THROW(parseGenerator(bad), semhost::UserError) << bad;
+  }
+  EXPECT_EQ(parseGenerator("const: 2.5 ")->argument, 2.5) << "spaces around the number";
+}
+
+// Above half the rate a clock's ticks fall on neighbouring samples and merge; a sine at half the
+// rate is all zeros. Both are refused; a clock of exactly half the rate keeps every edge.
+TEST(Generators, FrequenciesTheSamplesCanCarry) {
+  for (const char* fast : {"clock:500.5", "clock:900", "sine:500", "sine:-500", "ramp:500"}) {
+    EXPECT_THROW(parseGenerator(fast), semhost::UserError) << fast;
+  }
+  for (const char* slow : {"clock:500", "clock:499", "sine:499", "ramp:499"}) {
+    EXPECT_TRUE(parseGenerator(slow).has_value()) << slow;
+  }
+  for (double hz : {499.0, 500.0}) {
+    const auto clock = samplesOf("clock:" + std::to_string(hz), 1000, 1000.0);
+    std::size_t edges = 0;
+    for (std::size_t i = 0; i < clock.size(); ++i)
+      edges += clock[i] > 0 && (i == 0 || clock[i - 1] == 0);
+    EXPECT_EQ(edges, static_cast<std::size_t>(hz)) << "every tick is an edge";
   }
 }
 

@@ -1,6 +1,8 @@
 // Pins named on the command line: lookups, value parsing, and errors that list what is valid.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/pin_values.h"
 #include "host/user_error.h"
 
@@ -47,6 +49,9 @@ TEST(PinValues, ChoicesByNameOrIndexNumbersAndTexts) {
   EXPECT_EQ(parsePinValue(kPins[3], 3, "-2").number, -2.0f);
   EXPECT_EQ(parsePinValue(kPins[2], 2, "patch 1.txt").text, "patch 1.txt");
   EXPECT_EQ(parsePinValue(kPins[2], 2, "").text, "");
+  EXPECT_EQ(parsePinValue(kPins[3], 3, " 4 ").number, 4.0f) << "spaces on either side";
+  EXPECT_EQ(parsePinValue(kPins[4], 4, "\t1 ").choice, 1);
+  EXPECT_TRUE(std::isnan(parsePinValue(kPins[3], 3, "nan").number)) << "any float value";
 }
 
 TEST(PinValues, BadValuesSayWhatIsAccepted) {
@@ -55,7 +60,7 @@ TEST(PinValues, BadValuesSayWhatIsAccepted) {
               "pin \"Use File?\" has no choice \"" + std::string(bad) +
                   "\"; its choices are \"No\", \"Yes\" (or their index from 0)");
   }
-  for (const char* bad : {"four", "", "3 ", "2x"}) {
+  for (const char* bad : {"four", "", "3 x", "2x", "--2", "0x10", "1e39"}) {
     EXPECT_EQ(errorOf([&] { parsePinValue(kPins[3], 3, bad); }),
               "pin \"Queue Length\" takes a number, not \"" + std::string(bad) + "\"");
   }

@@ -1,13 +1,33 @@
-// The SVG plot: one labelled lane per trace, values drawn as steps, pulses kept when decimated.
+// The SVG plot: one labelled lane per trace, values drawn as steps, pulses kept when decimated,
+// the same picture whatever blocks the samples come in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/formats/svg_plot.h"
 
 namespace {
 
-using semhost::Trace;
+struct Trace {
+  semhost::TraceLabel label;
+  std::vector<float> samples;
+};
+
+// The plot of whole traces, fed in blocks of `block` samples.
+std::string plotOf(const std::vector<Trace>& traces, double rate, const std::string& title,
+                   std::size_t block = 4096) {
+  std::vector<semhost::TraceLabel> labels;
+  for (const auto& t : traces) labels.push_back(t.label);
+  const std::size_t n = traces.front().samples.size();
+  semhost::SvgPlot plot(labels, n, rate, title);
+  for (std::size_t start = 0; start < n; start += block) {
+    const auto count = static_cast<std::int32_t>(std::min(block, n - start));
+    for (std::size_t i = 0; i < traces.size(); ++i)
+      plot.add(i, traces[i].samples.data() + start, count);
+  }
+  return plot.svg();
+}
 
 std::vector<std::string> pathsOf(const std::string& svg) {
   std::vector<std::string> paths;
@@ -21,10 +41,10 @@ std::vector<std::string> pathsOf(const std::string& svg) {
 
 TEST(SvgPlot, OneLabelledLanePerTraceDrawnAsSteps) {
   const std::vector<Trace> traces = {
-      {"Input", false, {0, 1, 2, 3}},
-      {"Out <1>", true, {0, 0, 5, 5}},
+      {{"Input", false}, {0, 1, 2, 3}},
+      {{"Out <1>", true}, {0, 0, 5, 5}},
   };
-  const std::string svg = semhost::svgPlot(traces, 4.0, "Demo & co");
+  const std::string svg = plotOf(traces, 4.0, "Demo & co");
   EXPECT_NE(svg.find(">Input</text>"), std::string::npos);
   EXPECT_NE(svg.find(">Out &lt;1&gt;</text>"), std::string::npos);
   EXPECT_NE(svg.find(">Demo &amp; co</text>"), std::string::npos);
@@ -41,9 +61,9 @@ TEST(SvgPlot, OneLabelledLanePerTraceDrawnAsSteps) {
 }
 
 TEST(SvgPlot, LongRendersKeepOneSamplePulsesAndStayCompact) {
-  Trace pulses{"Next", false, std::vector<float>(1000000, 0.0f)};
+  Trace pulses{{"Next", false}, std::vector<float>(1000000, 0.0f)};
   for (std::size_t i = 1234; i < pulses.samples.size(); i += 100000) pulses.samples[i] = 1.0f;
-  const std::string svg = semhost::svgPlot({pulses}, 44100.0, "");
+  const std::string svg = plotOf({pulses}, 44100.0, "");
   const std::string d = pathsOf(svg).at(0);
   EXPECT_LT(svg.size(), 20000u) << "one column per pixel at most";
   // The lane's top (value 1.0) is at y = 40 + 8; each of the ten pulses reaches it.
@@ -52,6 +72,18 @@ TEST(SvgPlot, LongRendersKeepOneSamplePulsesAndStayCompact) {
     ++reaches;
   }
   EXPECT_EQ(reaches, 10u) << d;
+}
+
+TEST(SvgPlot, BlocksOfAnySizeDrawTheSamePicture) {
+  Trace noise{{"Noise", true}, std::vector<float>(30011)};
+  std::uint32_t state = 1;
+  for (float& v : noise.samples)
+    v = static_cast<float>((state = state * 1664525u + 1013904223u) >> 8);
+  noise.samples[17] = NAN;
+  const std::string whole = plotOf({noise}, 1000.0, "t", noise.samples.size());
+  for (std::size_t block : {1u, 7u, 1010u, 4096u}) {
+    EXPECT_EQ(plotOf({noise}, 1000.0, "t", block), whole) << block;
+  }
 }
 
 }  // namespace

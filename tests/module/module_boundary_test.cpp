@@ -241,7 +241,7 @@ TEST(Process, OutputSharingTheBufferOfInputPushesWhatTheBufferHeld) {
   constexpr std::int32_t kInput = 0, kNext = 1, kOutput = 4, kQueueLength = 5, kUseFile = 6;
   constexpr std::int32_t kCount = 64;
   ScratchDirectory dir;
-  ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 0x5747, dir.path(), 8192});
+  ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 0x5747, dir.path(), 8192, {}});
   ASSERT_TRUE(host.make());
   host.shareBuffer(kOutput, kInput);
   host.start();

@@ -21,7 +21,7 @@ class Patch {
 
   explicit Patch(const std::string& dataDirectory = "",
                  std::optional<std::int32_t> pinCount = std::nullopt)
-      : host(builtModule(), semhost::HostOptions{pinCount, 0x5747, dataDirectory, 8192}) {
+      : host(builtModule(), semhost::HostOptions{pinCount, 0x5747, dataDirectory, 8192, {}}) {
     EXPECT_TRUE(host.make());
     host.start();
   }

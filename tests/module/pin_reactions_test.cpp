@@ -155,7 +155,8 @@ TEST(Routine, WithoutAnOutputEntryNoStatusIsSentButTheRoutineIsChosen) {
 
 TEST(Events, OutOfRangeAndEarlyEventsAreIgnored) {
   ScratchDirectory dir;
-  semhost::ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 1, dir.path(), 8192});
+  semhost::ModuleHost host(builtModule(),
+                           semhost::HostOptions{std::nullopt, 1, dir.path(), 8192, {}});
   ASSERT_TRUE(host.make());
   host.describePins();
   host.connect();
