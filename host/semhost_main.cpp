@@ -9,6 +9,7 @@
 #include "host/module_library.h"
 #include "host/user_error.h"
 #include "host/validate/validate_command.h"
+#include "host/validate/validate_options.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -78,11 +79,10 @@ int main(int argc, char** argv) {
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
   addApplyOptions(*apply, applyOptions);
 
-  std::optional<std::uint64_t> seed;
-  CLI::App* validate =
-      app.add_subcommand("validate", "Check a module against the host contract, PASS or FAIL");
-  validate->add_option("MODULE", modulePath, "Path of the module library")->required();
-  validate->add_option("--seed", seed, "Seed of the random storm (printed on every run)");
+  semhost::ValidateOptions validateOptions;
+  CLI::App* validate = app.add_subcommand(
+      "validate", "Check a module against the host contract, each check in its own process");
+  semhost::addValidateOptions(*validate, validateOptions);
 
   try {
     app.parse(argc, argv);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
       semhost::runApply(applyOptions);
       return 0;
     }
-    return semhost::runValidate(*semhost::loadModule(modulePath), seed, std::cout);
+    return semhost::runValidate(validateOptions, std::cout);
   } catch (const semhost::UserError& e) {
     std::cout.flush();
     std::cerr << "semhost: " << e.what() << '\n';
