@@ -16,16 +16,15 @@ function(semhost_validate_test name)
                    ${t_SETTINGS} -P ${CMAKE_CURRENT_SOURCE_DIR}/semhost_validate_test.cmake)
 endfunction()
 
-# Where semhost cannot count allocation calls: the Windows build and the sanitizers' allocators.
+# Where semhost cannot count allocation calls (the Windows build, the sanitizers' allocators),
+# no-allocation is skipped; under a sanitizer lifecycle-memory too, having no heap reading.
+set(module_skips 0)
 if(WIN32)
   set(uncounted "allocation calls are counted by the Linux builds of semhost only")
+  set(module_skips 1)
 elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*(address|thread|memory)")
   set(uncounted "this semhost is built with a sanitizer, whose allocator semhost cannot interpose")
-endif()
-if(DEFINED uncounted)
-  set(module_skips 1)
-else()
-  set(module_skips 0)
+  set(module_skips 2)
 endif()
 
 # --- our own module, at every strictness, isolated and in one process
