@@ -90,6 +90,13 @@ validate_fault(reverses-block FAIL shared-buffers "with \"Output\" on the buffer
 validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Output\" sample")
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 
+# In one process a crash ends the run, naming the check (the sanitizers report crashes their way).
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  semhost_cli_test(semhost_validate_in_process_crash STATUS 1
+    ARGS validate --in-process --seed 1 --only sample-rates $<TARGET_FILE:broken_crashes-at-11025-hz>
+    SETTINGS "-DSTDERR_MATCH=^FAIL  sample-rates: the module crashed \\((SIGSEGV|unhandled exception), seed 1\\)\n$")
+endif()
+
 # A file that is no module: its load fails, every other check is skipped, the run still ends.
 semhost_validate_test(semhost_validate_not_a_module STATUS 1 ARGS ${golden}/info_module.txt
   EXPECT FAIL library-loads "the module does not load: "
