@@ -105,13 +105,12 @@ CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
               " before it gave a result");
 }
 
-// Dies with semhost, leaves no core file, and takes fatal signals as they come, so that semhost
-// sees which one.
+// Dies with semhost and leaves no core file; a fatal signal ends it as it comes (semhost installs
+// no handlers when checks run in processes of their own), so that semhost sees which one.
 void prepareCheckProcess() {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
-  for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) signal(s, SIG_DFL);
 }
 
 }  // namespace semhost

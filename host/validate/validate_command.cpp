@@ -113,6 +113,7 @@ void checkReportPaths(const ValidateOptions& options) {
 class CheckRunner {
  public:
   explicit CheckRunner(const ValidateOptions& options) : options_(options) {}
+  const ValidateOptions& options() const { return options_; }
 
   CheckResult run(const CheckJob& job) {
     if (!options_.inProcess) return runInCheckProcess(job, options_.timeoutMs);
@@ -154,16 +155,45 @@ void writeReports(const ValidateOptions& options, const ValidateRun& run) {
   if (!options.junitPath.empty()) writeFileAtomically(options.junitPath, reportJunit(run));
 }
 
+CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
+                const std::string& workDirectory) {
+  return {&check,
+          options.modulePath,
+          seed,
+          workDirectory,
+          options.strictness,
+          options.blockSizes,
+          options.sampleRates};
+}
+
 int runOneCheckAsChild(const ValidateOptions& options) {
   if (options.only.size() != 1) throw UserError("--child-dir runs the one check --only names");
-  CheckJob job{&findCheck(options.only.front()),
-               options.modulePath,
-               options.seed.value_or(0),
-               options.childDirectory,
-               options.strictness,
-               options.blockSizes,
-               options.sampleRates};
-  return runAsCheckProcess(job);
+  return runAsCheckProcess(jobFor(options, findCheck(options.only.front()),
+                                  options.seed.value_or(0), options.childDirectory));
+}
+
+// Runs every check once with the round's seed, printing each result as it comes. After a
+// library-loads that failed, the others are skipped: each would fail alike.
+void runRound(const std::vector<const Check*>& checks, std::uint32_t round, std::uint64_t seed,
+              const std::string& scratch, CheckRunner& runner, ValidateRun& run,
+              std::ostream& out) {
+  bool loads = true;
+  for (const Check* check : checks) {
+    const std::string directory = scratch + "/" + std::to_string(run.records.size());
+    const CheckJob job = jobFor(runner.options(), *check, seed, directory);
+    std::error_code error;
+    fs::create_directories(job.workDirectory, error);
+    const auto start = std::chrono::steady_clock::now();
+    const CheckResult result =
+        loads ? runner.run(job) : skip("the module did not load (see library-loads)");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (check->name == std::string(kLoadCheck)) {
+      loads = result.verdict != CheckResult::Verdict::Fail;
+    }
+    out << verdictWord(result.verdict) << "  " << check->name << ": " << result.reason << '\n';
+    out.flush();
+    run.records.push_back({check->name, result, round, seed, took.count()});
+  }
 }
 
 }  // namespace
@@ -183,31 +213,9 @@ int runValidate(const ValidateOptions& options, std::ostream& out) {
   CheckRunner runner(options);
   printHeader(options, checks.size(), out);
   std::uint64_t seed = options.seed.value_or(freshSeed());
-  std::size_t jobs = 0;
   for (std::uint32_t round = 1; round <= options.repeat; ++round, seed = nextSeed(seed)) {
     printRoundHeader(options, round, seed, out);
-    bool loads = true;
-    for (const Check* check : checks) {
-      CheckJob job{check,
-                   options.modulePath,
-                   seed,
-                   scratch.path() + "/" + std::to_string(jobs++),
-                   options.strictness,
-                   options.blockSizes,
-                   options.sampleRates};
-      std::error_code error;
-      fs::create_directories(job.workDirectory, error);
-      const auto start = std::chrono::steady_clock::now();
-      const CheckResult result =
-          loads ? runner.run(job) : skip("the module did not load (see library-loads)");
-      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-      if (check->name == std::string(kLoadCheck)) {
-        loads = result.verdict != CheckResult::Verdict::Fail;
-      }
-      out << verdictWord(result.verdict) << "  " << check->name << ": " << result.reason << '\n';
-      out.flush();
-      run.records.push_back({check->name, result, round, seed, took.count()});
-    }
+    runRound(checks, round, seed, scratch.path(), runner, run, out);
   }
   const VerdictCounts counts = countVerdicts(run.records);
   out << summaryLine(counts) << '\n';
