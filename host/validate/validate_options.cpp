@@ -97,7 +97,7 @@ std::string sampleRatesText(const std::vector<double>& rates) {
 }
 
 void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
-  validate.add_option("MODULE", o.modulePath, "Path of the module library");
+  validate.add_option("MODULE", o.modulePath, "Path of the module library")->type_name("FILE");
   validate.add_flag("--list", o.list,
                     "List the checks, each with one line of what it proves, and run none");
   validate
@@ -105,51 +105,70 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
                   "Run only these checks (repeat the option or separate names by commas), "
                   "whatever their strictness")
       ->delimiter(',')
-      ->allow_extra_args(false);
+      ->allow_extra_args(false)
+      ->type_name("NAME");
   validate.add_option("--skip", o.skip, "Leave these checks out")
       ->delimiter(',')
-      ->allow_extra_args(false);
-  validate.add_option_function<std::string>(
-      "--seed",
-      [&o](const std::string& text) {
-        o.seed = numberIn<std::uint64_t>("--seed", text, 0, UINT64_MAX);
-      },
-      "Seed of the first round's random choices (default: a fresh one; printed on every run)");
-  validate.add_option_function<std::string>(
-      "--repeat",
-      [&o](const std::string& text) {
-        o.repeat = numberIn<std::uint32_t>("--repeat", text, 1, 10000);
-      },
-      "Run the checks this many times, each round with a new seed (printed)");
-  validate.add_option_function<std::string>(
-      "--block-sizes", [&o](const std::string& text) { o.blockSizes = blockSizeList(text); },
-      "Block sizes for the checks that run blocks of every size, separated by commas (default " +
-          blockSizesText(o.blockSizes) + ")");
-  validate.add_option_function<std::string>(
-      "--sample-rates", [&o](const std::string& text) { o.sampleRates = sampleRateList(text); },
-      "Sample rates in Hz, separated by commas: sample-rates runs each, the other checks the "
-      "first (default " +
-          sampleRatesText(o.sampleRates) + ")");
-  validate.add_option_function<std::string>(
-      "--strictness",
-      [&o](const std::string& text) {
-        o.strictness = numberIn<std::uint32_t>("--strictness", text, 1, 3);
-      },
-      "1: the contract checks, quick; 2: every check (the default); 3: long storms and state "
-      "round trips");
-  validate.add_option_function<std::string>(
-      "--timeout-ms",
-      [&o](const std::string& text) {
-        o.timeoutMs = numberIn<std::uint32_t>("--timeout-ms", text, 1, 3600000);
-      },
-      "Time each check may take in its own process before it fails as timed out (default 10000)");
+      ->allow_extra_args(false)
+      ->type_name("NAME");
+  validate
+      .add_option_function<std::string>(
+          "--seed",
+          [&o](const std::string& text) {
+            o.seed = numberIn<std::uint64_t>("--seed", text, 0, UINT64_MAX);
+          },
+          "Seed of the first round's random choices (default: a fresh one; printed on every run)")
+      ->type_name("N");
+  validate
+      .add_option_function<std::string>(
+          "--repeat",
+          [&o](const std::string& text) {
+            o.repeat = numberIn<std::uint32_t>("--repeat", text, 1, 10000);
+          },
+          "Run the checks this many times, each round with a new seed (printed)")
+      ->type_name("N");
+  validate
+      .add_option_function<std::string>(
+          "--block-sizes", [&o](const std::string& text) { o.blockSizes = blockSizeList(text); },
+          "Block sizes for the checks that run blocks of every size, separated by commas "
+          "(default " +
+              blockSizesText(o.blockSizes) + ")")
+      ->type_name("LIST");
+  validate
+      .add_option_function<std::string>(
+          "--sample-rates", [&o](const std::string& text) { o.sampleRates = sampleRateList(text); },
+          "Sample rates in Hz, separated by commas: sample-rates runs each, the other checks the "
+          "first (default " +
+              sampleRatesText(o.sampleRates) + ")")
+      ->type_name("LIST");
+  validate
+      .add_option_function<std::string>(
+          "--strictness",
+          [&o](const std::string& text) {
+            o.strictness = numberIn<std::uint32_t>("--strictness", text, 1, 3);
+          },
+          "1: the contract checks, quick; 2: every check (the default); 3: long storms and state "
+          "round trips")
+      ->type_name("1..3");
+  validate
+      .add_option_function<std::string>(
+          "--timeout-ms",
+          [&o](const std::string& text) {
+            o.timeoutMs = numberIn<std::uint32_t>("--timeout-ms", text, 1, 3600000);
+          },
+          "Time each check may take in its own process before it fails as timed out (default "
+          "10000)")
+      ->type_name("MS");
   validate.add_flag("--in-process", o.inProcess,
                     "Run every check in this one process, without timeouts (for a debugger): a "
                     "crash then ends the run");
-  validate.add_option("--report", o.reportPath,
-                      "Also write every check's name, result, reason, seed and time to this JSON "
-                      "file");
-  validate.add_option("--junit", o.junitPath, "Also write the results as JUnit XML to this file");
+  validate
+      .add_option("--report", o.reportPath,
+                  "Also write every check's name, result, reason, seed and time to this JSON "
+                  "file")
+      ->type_name("FILE");
+  validate.add_option("--junit", o.junitPath, "Also write the results as JUnit XML to this file")
+      ->type_name("FILE");
   validate.add_option("--child-dir", o.childDirectory)->group("");
 }
 
