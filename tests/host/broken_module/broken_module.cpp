@@ -48,16 +48,8 @@ struct BrokenModule {
 };
 
 vornel::ProcessDescriptorAnswer answer{};
-float* volatile nowhere = nullptr;  // what the crashing fault writes through
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
-
-// A copy the compiler cannot shorten: a hundred dependent steps through memory.
-float slowCopy(float x) {
-  volatile float chain = x;
-  for (int i = 0; i < 100; ++i) chain = chain * 1.0f;
-  return chain;
-}
 
 void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
   for (std::int32_t i = offset; i < offset + count; ++i) {
@@ -69,7 +61,9 @@ void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
     } else if constexpr (fault("scales-by-a-tenth")) {
       m.output[i] = m.input[i] * 0.1f;
     } else if constexpr (fault("is-slow")) {
-      m.output[i] = slowCopy(m.input[i]);
+      volatile float chain = m.input[i];  // a hundred dependent steps through memory
+      for (int step = 0; step < 100; ++step) chain = chain * 1.0f;
+      m.output[i] = chain;
     } else {
       m.output[i] = m.input[i];
     }
@@ -80,6 +74,7 @@ void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
   auto& m = *static_cast<BrokenModule*>(instance);
   if (m.input == nullptr || m.output == nullptr) return;
   if constexpr (fault("crashes-at-11025-hz")) {
+    static float* volatile nowhere = nullptr;  // what the crash writes through
     if (m.sampleRate == 11025.0f) *nowhere = 1.0f;
   }
   if constexpr (fault("hangs-at-offset-100")) {
