@@ -34,8 +34,8 @@ void printPins(const std::vector<vornel::PinDescription>& pins, std::ostream& ou
     const auto& d = pins[i];
     out << "  " << std::setw(3) << i << std::setw(14) << textOrEmpty(d.name) << std::setw(11)
         << directionName(d.direction) << std::setw(7) << dataTypeName(d.dataType) << std::setw(17)
-        << textOrEmpty(d.defaultText) << std::setw(18) << textOrEmpty(d.extraText)
-        << flagsText(d.flags) << '\n';
+        << defaultShown(d) << std::setw(18) << textOrEmpty(d.extraText) << flagsText(d.flags)
+        << '\n';
   }
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "host/validate/allocation_count.h"
+
 namespace semhost {
 
 using vornel::HostCommand;
@@ -221,6 +223,8 @@ std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int
   auto found = hostsByRecord().find(record);
   ModuleHost* host = found != hostsByRecord().end() ? found->second : hostBeingMade;
   if (host == nullptr) return 0;
+  // What semhost allocates to answer is not the module's allocation.
+  PauseAllocationCount pause;
   host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
   return host->answer(request, index, value, pointer);
 }

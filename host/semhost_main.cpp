@@ -10,6 +10,7 @@
 #include "host/strict_number.h"
 #include "host/user_error.h"
 #include "host/validate/validate_command.h"
+#include "host/validate/validate_options.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -123,18 +124,10 @@ int main(int argc, char** argv) {
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
   addApplyOptions(*apply, applyOptions);
 
-  std::optional<std::uint64_t> seed;
-  CLI::App* validate =
-      app.add_subcommand("validate", "Check a module against the host contract, PASS or FAIL");
-  validate->add_option("MODULE", modulePath, "Path of the module library")->required();
-  addNumberOption(*validate, "--seed", "Seed of the random storm (printed on every run)",
-                  [&seed](const std::string& t) {
-                    seed = semhost::parseUnsignedNumber(t);
-                    if (!seed) {
-                      throw semhost::UserError(
-                          "--seed takes a whole number from 0 to 2^64 - 1, not \"" + t + "\"");
-                    }
-                  });
+  semhost::ValidateOptions validateOptions;
+  CLI::App* validate = app.add_subcommand(
+      "validate", "Check a module against the host contract, each check in its own process");
+  semhost::addValidateOptions(*validate, validateOptions);
 
   try {
     app.parse(argc, argv);
@@ -144,7 +137,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
-    return semhost::runValidate(*semhost::loadModule(modulePath), seed, std::cout);
+    return semhost::runValidate(validateOptions, std::cout);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
   } catch (const CLI::ParseError& e) {

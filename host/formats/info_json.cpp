@@ -12,6 +12,17 @@ nlohmann::ordered_json textOrNull(const char* text) {
   return text != nullptr ? nlohmann::ordered_json(text) : nlohmann::ordered_json(nullptr);
 }
 
+// The set bits of the flags, each with the contract's name for it or null.
+nlohmann::ordered_json flagBitsJson(std::int32_t flags) {
+  nlohmann::ordered_json bits = nlohmann::ordered_json::array();
+  for (const FlagBit& b : setFlagBits(flags)) {
+    bits.push_back({{"bit", b.bit},
+                    {"name", b.name.empty() ? nlohmann::ordered_json(nullptr)
+                                            : nlohmann::ordered_json(b.name)}});
+  }
+  return bits;
+}
+
 nlohmann::ordered_json pinJson(std::size_t index, const vornel::PinDescription& d) {
   nlohmann::ordered_json pin = {
       {"index", index},
@@ -23,9 +34,12 @@ nlohmann::ordered_json pinJson(std::size_t index, const vornel::PinDescription& 
       {"default", textOrNull(d.defaultText)},
       {"extra", textOrNull(d.extraText)},
       {"flags", d.flags},
+      {"flagBits", flagBitsJson(d.flags)},
   };
   if (d.dataType == static_cast<std::int32_t>(vornel::PinDataType::Enumeration)) {
     pin["choices"] = choicesOf(d);
+    const auto choice = defaultChoice(d);
+    pin["defaultChoice"] = choice ? nlohmann::ordered_json(choice->name) : nullptr;
   }
   return pin;
 }

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "host/module_host.h"
+#include "host/validate/test_signal.h"
 
 namespace semhost {
 
 // Runs one block through an instance and catches samples written where they must not be:
-// before the block, every input buffer is filled (whole capacity) with a test signal of rising
-// edges and varied values, and every output buffer with a NaN sentinel. After it, each output
+// before the block, every input buffer is filled (whole capacity) with a TestSignal, and every
+// output buffer with a NaN sentinel. After it, each output
 // sample inside [offset, offset + count) must differ from the sentinel, each one outside must
 // still be it, and the input buffers must be unchanged. Bits are compared, not values.
 class BlockProbe {
@@ -34,7 +35,7 @@ class BlockProbe {
 
   ModuleHost& host_;
   std::int32_t capacity_;
-  std::uint64_t random_;
+  TestSignal signal_;
   std::vector<std::int32_t> inputs_, outputs_;         // audio pin indices
   std::vector<std::vector<std::uint32_t>> inputBits_;  // what each input buffer was given
 };

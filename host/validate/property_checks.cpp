@@ -21,6 +21,12 @@ bool sameText(const char* a, const char* b) {
   return (a == nullptr) == (b == nullptr) && (a == nullptr || std::strcmp(a, b) == 0);
 }
 
+// Loading happens before any check runs, in the check's own process; a module that does not load
+// fails there with the loader's reason.
+CheckResult libraryLoads(CheckContext& context) {
+  return pass(context.library.path() + " loads and exports getModuleProperties and makeModule");
+}
+
 CheckResult propertiesStable(CheckContext& context) {
   vornel::ModuleProperties first = filledProperties();
   if (context.library.getModuleProperties(0, &first) == 0) {
@@ -73,9 +79,18 @@ CheckResult makeModuleRefusals(CheckContext& context) {
 
 std::vector<Check> propertyChecks() {
   return {
-      {"properties stable", &propertiesStable},
-      {"properties refuse other indices", &otherIndicesRefused},
-      {"makeModule refuses wrong index and kind", &makeModuleRefusals},
+      {"library-loads",
+       "the file loads as a library of this build and exports getModuleProperties and makeModule",
+       1, &libraryLoads},
+      {"properties-stable",
+       "getModuleProperties(0) answers 1 with the same name, identifier, about text and version "
+       "on every call",
+       1, &propertiesStable},
+      {"properties-refused",
+       "getModuleProperties of every other index answers 0 and writes at most the version", 1,
+       &otherIndicesRefused},
+      {"make-refused", "makeModule answers null for every index but 0 and every kind but 1", 1,
+       &makeModuleRefusals},
   };
 }
 

@@ -112,10 +112,16 @@ CheckResult closeAnswersOne(CheckContext& context) {
 
 std::vector<Check> recordChecks() {
   return {
-      {"host record", &hostRecord},
-      {"command 13", &commandThirteen},
-      {"unknown commands", &unknownCommands},
-      {"close", &closeAnswersOne},
+      {"host-record",
+       "a new instance's record holds the magic, version, host value, instance and entry points "
+       "with its reserved fields 0, and its process entry writes nothing before open",
+       1, &hostRecord},
+      {"command-13",
+       "command 13 answers one shared record (1, 16, descriptor, 0), refilled for each caller and "
+       "naming its current routine",
+       1, &commandThirteen},
+      {"unknown-commands", "commands without a meaning answer 0", 1, &unknownCommands},
+      {"close", "command 1 answers 1", 1, &closeAnswersOne},
   };
 }
 

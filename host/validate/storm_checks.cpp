@@ -8,6 +8,7 @@
 #include "host/validate/block_probe.h"
 #include "host/validate/check.h"
 #include "host/validate/check_instance.h"
+#include "host/validate/test_signal.h"
 
 namespace semhost {
 
@@ -16,14 +17,14 @@ namespace {
 using vornel::HostCommand;
 using vornel::PinDataType;
 
-constexpr int kSteps = 3000;
+int stepsAt(int strictness) { return strictness >= 3 ? 30000 : 3000; }
 constexpr std::int32_t kLargestBlock = 2048;
 constexpr std::int32_t kLargestOffset = 64;
 constexpr std::int32_t kCapacity = kLargestBlock + kLargestOffset + 64;
 
 class Storm {
  public:
-  Storm(ModuleHost& host, std::uint64_t seed) : host_(host), probe_(host, seed), state_(seed) {}
+  Storm(ModuleHost& host, std::uint64_t seed) : host_(host), probe_(host, seed), random_(seed) {}
 
   // Runs one random step; answers "" or what went wrong.
   std::string step() {
@@ -39,13 +40,7 @@ class Storm {
   }
 
  private:
-  std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::int32_t below(std::int32_t n) { return static_cast<std::int32_t>(next() % n); }
+  std::int32_t below(std::int32_t n) { return random_.below(n); }
   std::int32_t randomPin() { return below(static_cast<std::int32_t>(host_.pins().size())); }
 
   // Values a user could give, kept small so that no setting asks for unbounded memory.
@@ -106,7 +101,7 @@ class Storm {
 
   ModuleHost& host_;
   BlockProbe probe_;
-  std::uint64_t state_;
+  SplitMix64 random_;
 };
 
 CheckResult randomStorm(CheckContext& context) {
@@ -114,19 +109,25 @@ CheckResult randomStorm(CheckContext& context) {
   if (host == nullptr) return fail("makeModule(0, 1) answered null");
   if (host->pins().empty()) return skip("the module describes no pins");
   Storm storm(*host, context.seed);
-  for (int i = 0; i < kSteps; ++i) {
+  const int steps = stepsAt(context.strictness);
+  for (int i = 0; i < steps; ++i) {
     if (std::string problem = storm.step(); !problem.empty()) {
       return fail("step " + std::to_string(i) + " of seed " + std::to_string(context.seed) + ": " +
                   problem);
     }
   }
   host->close();
-  return pass(std::to_string(kSteps) + " random steps of seed " + std::to_string(context.seed) +
+  return pass(std::to_string(steps) + " random steps of seed " + std::to_string(context.seed) +
               " survived, every block clean");
 }
 
 }  // namespace
 
-std::vector<Check> stormChecks() { return {{"random storm", &randomStorm}}; }
+std::vector<Check> stormChecks() {
+  return {{"random-storm",
+           "3000 random commands, events, pin values and blocks (30000 at strictness 3) leave "
+           "every block clean",
+           2, &randomStorm}};
+}
 
 }  // namespace semhost

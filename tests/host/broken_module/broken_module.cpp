@@ -1,10 +1,24 @@
-// A module that breaks the host contract on purpose, so that semhost validate's tests can see it
-// named: asked for the description of the index just past its last pin, it writes the record's
-// name field before refusing; and its process routine writes one sample past the end of every
-// block. The rest follows the contract: two pins ("Input" in, "Output" out, both audio), a
-// record with the right fields, command 13, close answering 1.
+// A tiny module for semhost validate's tests: two audio pins ("Input" in, "Output" out) and a
+// process routine that copies one to the other, following the host contract in everything but
+// the one fault it is built with (BROKEN_FAULT, one build per fault; "none" breaks nothing):
+//   scribbles-refused-description  the description of the index past the last pin writes the
+//                                  record's name before refusing
+//   writes-past-block              every block writes one sample past its end
+//   writes-before-block            every block writes one sample before its start
+//   writes-into-input              every block writes its input buffer too
+//   crashes-at-11025-hz            a block at 11025 Hz writes through a null pointer
+//   hangs-at-offset-100            a block at offset 100 never returns
+//   outputs-nan                    every output sample is 0/0
+//   allocates-in-process           every block allocates and frees a scratch buffer
+//   reverses-block                 each block's output is its input back to front, read as it
+//                                  writes (so an output sharing the input's buffer differs)
+//   scales-by-a-tenth              the output is the input times 0.1 (so rounding modes and
+//                                  flushing change its bits)
+//   is-slow                        every sample takes a long dependent chain of arithmetic
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "abi/host_callback.h"
 #include "abi/host_record.h"
@@ -19,10 +33,17 @@
 
 namespace {
 
+constexpr std::string_view kFault = BROKEN_FAULT;
+template <std::size_t N>
+constexpr bool fault(const char (&name)[N]) {
+  return kFault == std::string_view(name, N - 1);
+}
+
 struct BrokenModule {
   vornel::HostRecord record{};
   float* input = nullptr;
   float* output = nullptr;
+  float sampleRate = 44100.0f;
   vornel::ProcessDescriptor descriptor{};
 };
 
@@ -30,10 +51,49 @@ vornel::ProcessDescriptorAnswer answer{};
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
-void SEM_CALL copyOneTooMany(void* instance, std::int32_t offset, std::int32_t count) {
-  auto* m = static_cast<BrokenModule*>(instance);
-  if (m->input == nullptr || m->output == nullptr) return;
-  for (std::int32_t i = offset; i <= offset + count; ++i) m->output[i] = m->input[i];  // BUG
+void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
+  for (std::int32_t i = offset; i < offset + count; ++i) {
+    if constexpr (fault("reverses-block")) {
+      m.output[i] = m.input[2 * offset + count - 1 - i];
+    } else if constexpr (fault("outputs-nan")) {
+      const float zero = m.input[i] - m.input[i];
+      m.output[i] = zero / zero;
+    } else if constexpr (fault("scales-by-a-tenth")) {
+      m.output[i] = m.input[i] * 0.1f;
+    } else if constexpr (fault("is-slow")) {
+      volatile float chain = m.input[i];  // a hundred dependent steps through memory
+      for (int step = 0; step < 100; ++step) chain = chain * 1.0f;
+      m.output[i] = chain;
+    } else {
+      m.output[i] = m.input[i];
+    }
+  }
+}
+
+void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
+  auto& m = *static_cast<BrokenModule*>(instance);
+  if (m.input == nullptr || m.output == nullptr) return;
+  if constexpr (fault("crashes-at-11025-hz")) {
+    static float* volatile nowhere = nullptr;  // what the crash writes through
+    if (m.sampleRate == 11025.0f) *nowhere = 1.0f;
+  }
+  if constexpr (fault("hangs-at-offset-100")) {
+    volatile bool forever = offset == 100;
+    while (forever) {
+    }
+  }
+  if constexpr (fault("allocates-in-process")) {
+    void* volatile scratch = std::malloc(64);
+    std::free(scratch);
+  }
+  copyBlock(m, offset, count);
+  if constexpr (fault("writes-past-block")) m.output[offset + count] = m.input[offset];
+  if constexpr (fault("writes-before-block")) {
+    if (offset > 0) m.output[offset - 1] = 0.5f;
+  }
+  if constexpr (fault("writes-into-input")) {
+    if (count > 0) m.input[offset] = 0.5f;
+  }
 }
 
 std::int32_t describe(BrokenModule* m, std::int32_t index, vornel::PinDescription* d) {
@@ -41,20 +101,23 @@ std::int32_t describe(BrokenModule* m, std::int32_t index, vornel::PinDescriptio
   switch (index) {
     case 0: *d = {&m->input, 0, 5, "Input", "0", nullptr, 0, 0}; return 1;
     case 1: *d = {&m->output, 1, 5, "Output", nullptr, nullptr, 0, 0}; return 1;
-    case 2: d->name = "scribbled"; return 0;  // BUG: a refused index writes the record
+    case 2:
+      if constexpr (fault("scribbles-refused-description")) d->name = "scribbled";
+      return 0;
     default: return 0;
   }
 }
 
 std::intptr_t SEM_CALL dispatch(vornel::HostRecord* record, std::int32_t command,
-                                std::int32_t index, std::int32_t, void* pointer, float) {
+                                std::int32_t index, std::int32_t, void* pointer, float opt) {
   auto* m = static_cast<BrokenModule*>(record->instance);
   switch (command) {
     case 0:
-      m->descriptor.routine = &copyOneTooMany;
-      m->record.process = &copyOneTooMany;
+      m->descriptor.routine = &process;
+      m->record.process = &process;
       return 0;
     case 1: delete m; return 1;
+    case 2: m->sampleRate = opt; return 0;
     case 6: return describe(m, index, static_cast<vornel::PinDescription*>(pointer));
     case 13: answer = {1, 16, &m->descriptor, 0}; return reinterpret_cast<std::intptr_t>(&answer);
     default: return 0;
