@@ -1,7 +1,6 @@
 // Pin descriptions: every index from -1 to past the last, answered ones complete and stable,
 // refused ones leaving the caller's record untouched; and the declared defaults of the pins the
 // host writes, against what their variables hold after open.
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "host/module_host.h"
 #include "host/module_info.h"
 #include "host/pin_values.h"
+#include "host/strict_number.h"
 #include "host/user_error.h"
 #include "host/validate/check.h"
 #include "host/validate/check_instance.h"
@@ -75,13 +75,6 @@ bool holdsHostNumber(const PinDescription& d) {
          d.direction != static_cast<std::int32_t>(vornel::PinDirection::Output);
 }
 
-std::optional<std::int64_t> wholeNumber(const std::string& text) {
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return number;
-}
-
 // The declared default as the value the variable would hold, or nothing when the text is no
 // value of the pin's type. Integers compare in the variable's width.
 std::optional<double> declaredValue(const PinDescription& d, std::int32_t pin) {
@@ -94,7 +87,7 @@ std::optional<double> declaredValue(const PinDescription& d, std::int32_t pin) {
       return std::nullopt;
     }
   }
-  const auto number = wholeNumber(text);
+  const auto number = parseWholeNumber(text, INT64_MIN, INT64_MAX);
   if (!number) return std::nullopt;
   if (isType(d, PinDataType::Byte)) return static_cast<std::uint8_t>(*number);
   return static_cast<std::int32_t>(*number);

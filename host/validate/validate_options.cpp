@@ -6,32 +6,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/strict_number.h"
+
 namespace semhost {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The whole text (spaces around it aside) as a number of type T, or nothing.
-template <class T>
-std::optional<T> numberFrom(const std::string& text) {
-  const std::string number = trimmed(text);
-  T value{};
-  const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (number.empty() || error != std::errc() || end != number.data() + number.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-template <class T>
-T numberIn(const std::string& option, const std::string& text, T lowest, T highest) {
-  const auto value = numberFrom<T>(text);
-  if (!value || *value < lowest || *value > highest) {
+// The whole text (spaces around it aside) as a whole number from `lowest` to `highest`; a
+// CLI11 error naming the option otherwise.
+std::int64_t wholeNumberIn(const std::string& option, const std::string& text, std::int64_t lowest,
+                           std::int64_t highest) {
+  const auto value = parseWholeNumber(text, lowest, highest);
+  if (!value) {
     throw CLI::ValidationError(option, "takes a whole number from " + std::to_string(lowest) +
                                            " to " + std::to_string(highest) + ", not \"" + text +
                                            "\"");
@@ -52,13 +38,13 @@ std::vector<std::string> splitAtCommas(const std::string& text) {
 std::vector<std::int32_t> blockSizeList(const std::string& text) {
   std::vector<std::int32_t> sizes;
   for (const std::string& item : splitAtCommas(text)) {
-    const auto size = numberFrom<std::int32_t>(item);
-    if (!size || *size < 0 || *size > kLargestBlockSize) {
+    const auto size = parseWholeNumber(item, 0, kLargestBlockSize);
+    if (!size) {
       throw CLI::ValidationError(
           "--block-sizes", "takes whole numbers from 0 to " + std::to_string(kLargestBlockSize) +
                                " separated by commas; \"" + item + "\" is none");
     }
-    sizes.push_back(*size);
+    sizes.push_back(static_cast<std::int32_t>(*size));
   }
   return sizes;
 }
@@ -66,7 +52,7 @@ std::vector<std::int32_t> blockSizeList(const std::string& text) {
 std::vector<double> sampleRateList(const std::string& text) {
   std::vector<double> rates;
   for (const std::string& item : splitAtCommas(text)) {
-    const auto rate = numberFrom<double>(item);
+    const auto rate = parseFiniteNumber(item);
     if (!rate || !(*rate > 0.0) || *rate > kHighestSampleRate) {
       throw CLI::ValidationError("--sample-rates",
                                  "takes rates in Hz above 0 and up to 10000000 separated by "
@@ -115,7 +101,11 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       .add_option_function<std::string>(
           "--seed",
           [&o](const std::string& text) {
-            o.seed = numberIn<std::uint64_t>("--seed", text, 0, UINT64_MAX);
+            o.seed = parseUnsignedNumber(text);
+            if (!o.seed) {
+              throw CLI::ValidationError(
+                  "--seed", "takes a whole number from 0 to 2^64 - 1, not \"" + text + "\"");
+            }
           },
           "Seed of the first round's random choices (default: a fresh one; printed on every run)")
       ->type_name("N");
@@ -123,7 +113,7 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       .add_option_function<std::string>(
           "--repeat",
           [&o](const std::string& text) {
-            o.repeat = numberIn<std::uint32_t>("--repeat", text, 1, 10000);
+            o.repeat = static_cast<std::uint32_t>(wholeNumberIn("--repeat", text, 1, 10000));
           },
           "Run the checks this many times, each round with a new seed (printed)")
       ->type_name("N");
@@ -145,7 +135,7 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       .add_option_function<std::string>(
           "--strictness",
           [&o](const std::string& text) {
-            o.strictness = numberIn<std::uint32_t>("--strictness", text, 1, 3);
+            o.strictness = static_cast<std::uint32_t>(wholeNumberIn("--strictness", text, 1, 3));
           },
           "1: the contract checks, quick; 2: every check (the default); 3: long storms and state "
           "round trips")
@@ -154,7 +144,8 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       .add_option_function<std::string>(
           "--timeout-ms",
           [&o](const std::string& text) {
-            o.timeoutMs = numberIn<std::uint32_t>("--timeout-ms", text, 1, 3600000);
+            o.timeoutMs =
+                static_cast<std::uint32_t>(wholeNumberIn("--timeout-ms", text, 1, 3600000));
           },
           "Time each check may take in its own process before it fails as timed out (default "
           "10000)")

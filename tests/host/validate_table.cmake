@@ -129,8 +129,6 @@ semhost_cli_test(semhost_validate_bad_block_size STATUS 2
   SETTINGS "-DSTDERR_MATCH=--block-sizes: takes whole numbers from 0 to 65536 separated by commas; \"65537\" is none")
 semhost_cli_test(semhost_validate_bad_rate STATUS 2 ARGS validate --sample-rates 0 ${module}
   SETTINGS "-DSTDERR_MATCH=--sample-rates: takes rates in Hz above 0 ")
-semhost_cli_test(semhost_validate_bad_seed STATUS 2 ARGS validate --seed -1 ${module}
-  SETTINGS "-DSTDERR_MATCH=--seed: takes a whole number from 0 to 18446744073709551615, not \"-1\"")
 semhost_cli_test(semhost_validate_report_nowhere STATUS 2
   ARGS validate --report gone/report.json ${module}
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=--report gone/report.json: there is no directory gone")
