@@ -36,8 +36,8 @@ void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
 void closeLibrary(void* handle) { dlclose(handle); }
 #endif
 
-// Why the file at `path` is no module this build can load, "" when it is one. Checked before the
-// system's loader sees the file: a file cut short would fault when its segments are touched.
+}  // namespace
+
 std::string unloadableBecause(const std::string& path) {
   const ModuleFileCheck check = checkModuleFile(path);
   if (!check.kind) return path + ": " + check.problem;
@@ -48,8 +48,6 @@ std::string unloadableBecause(const std::string& path) {
          own.describe() +
          " modules only: " + (advice.empty() ? "no semhost build loads it" : "use " + advice);
 }
-
-}  // namespace
 
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
   error = unloadableBecause(path);

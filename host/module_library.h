@@ -28,6 +28,11 @@ class ModuleLibrary {
   std::string path_;
 };
 
+// Why the file at `path` is no module this build can load, read from its headers without loading
+// it; "" when it may be one. ModuleLibrary::load asks this before the system's loader sees the
+// file: a file cut short would fault when its segments are touched.
+std::string unloadableBecause(const std::string& path);
+
 // ModuleLibrary::load for the tool: throws UserError saying why the library cannot be loaded or
 // why it is no module.
 std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);

@@ -1,5 +1,7 @@
 #include "host/validate/validate_command.h"
 
+#include "host/module_library.h"
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -205,6 +207,11 @@ int runValidate(const ValidateOptions& options, std::ostream& out) {
   }
   if (!options.childDirectory.empty()) return runOneCheckAsChild(options);
   if (options.modulePath.empty()) throw UserError("validate needs a MODULE (or --list)");
+  // A file that is no module of this build is the user's to fix, not a check that fails; one that
+  // is but does not load (or crashes loading) fails library-loads.
+  if (const std::string why = unloadableBecause(options.modulePath); !why.empty()) {
+    throw UserError(why);
+  }
   const std::vector<const Check*> checks = selectChecks(options);
   checkReportPaths(options);
   TempDirectory scratch("semhost-validate-");

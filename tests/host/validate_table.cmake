@@ -97,10 +97,9 @@ if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     SETTINGS "-DSTDERR_MATCH=^FAIL  sample-rates: the module crashed \\((SIGSEGV|unhandled exception), seed 1\\)\n$")
 endif()
 
-# A file that is no module: its load fails, every other check is skipped, the run still ends.
-semhost_validate_test(semhost_validate_not_a_module STATUS 1 ARGS ${golden}/info_module.txt
-  EXPECT FAIL library-loads "the module does not load: "
-  SETTINGS "-DSUMMARY=^0 passed, 1 failed, 19 skipped, 0 warnings$")
+# A file that is no module is the user's to fix: one line, status 2, before any check runs.
+semhost_cli_test(semhost_validate_not_a_module STATUS 2 ARGS validate ${golden}/info_module.txt
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: [^\n]*info_module.txt: ")
 
 # --- choices: which checks, how often, with which sizes and rates
 
