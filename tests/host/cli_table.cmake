@@ -149,7 +149,7 @@ semhost_cli_test(semhost_error_truncated_module STATUS 2 ARGS info t.sem
   SETTINGS "-DTRUNCATED_COPY=${module}|20000|t.sem" -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: t.sem: it is cut short or damaged: (loaded segment|section) [0-9]+ \\([0-9]+ bytes from byte [0-9]+\\) lies past the end of the file \\(20000 bytes\\)\n$")
 semhost_cli_test(semhost_apply_module_crashes STATUS 3
-  ARGS apply $<TARGET_FILE:crash_module> --seconds 1 -o out.wav --plot out.svg
+  ARGS apply $<TARGET_FILE:broken_crashes-in-third-block> --seconds 1 -o out.wav --plot out.svg
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
            "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) in block 2 \\(samples 2048 to 3071\\); no output was written\n$")
 

@@ -7,6 +7,8 @@
 //   writes-before-block            every block writes one sample before its start
 //   writes-into-input              every block writes its input buffer too
 //   crashes-at-11025-hz            a block at 11025 Hz writes through a null pointer
+//   crashes-in-third-block         the third block writes through a null pointer, whatever the
+//                                  rate (for semhost apply's crash report)
 //   hangs-at-offset-100            a block at offset 100 never returns
 //   outputs-nan                    every output sample is 0/0
 //   allocates-in-process           every block allocates and frees a scratch buffer
@@ -44,6 +46,7 @@ struct BrokenModule {
   float* input = nullptr;
   float* output = nullptr;
   float sampleRate = 44100.0f;
+  std::int32_t blocks = 0;  // blocks processed
   vornel::ProcessDescriptor descriptor{};
 };
 
@@ -73,9 +76,12 @@ void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
 void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
   auto& m = *static_cast<BrokenModule*>(instance);
   if (m.input == nullptr || m.output == nullptr) return;
+  static float* volatile nowhere = nullptr;  // what the crashes write through
   if constexpr (fault("crashes-at-11025-hz")) {
-    static float* volatile nowhere = nullptr;  // what the crash writes through
     if (m.sampleRate == 11025.0f) *nowhere = 1.0f;
+  }
+  if constexpr (fault("crashes-in-third-block")) {
+    if (++m.blocks == 3) *nowhere = 1.0f;
   }
   if constexpr (fault("hangs-at-offset-100")) {
     volatile bool forever = offset == 100;
