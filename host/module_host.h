@@ -98,7 +98,7 @@ class ModuleHost {
                                          std::int32_t index, std::int32_t value, void* pointer,
                                          float opt);
   std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
-  void* variableOf(std::int32_t pin) const;
+  bool described(std::int32_t pin) const;  // pin is a described pin's index
   void reportChange(std::int32_t pin);
 
   ModuleLibrary& library_;
