@@ -170,8 +170,9 @@ void FuzzHost::checkRecord() const {
   check(record_->process != nullptr && record_->process == q.processDescriptor().routine,
         "process entry is the descriptor's routine");
   for (std::int32_t word : q.processDescriptor().words) check(word == 0, "descriptor words 0");
-  checkPositions(probe());
-  check(std::memchr(probe().resolvedPath(), '\0', vornel::kResolvedPathSize) != nullptr,
+  const QueueModuleProbe state = probe();
+  checkPositions(state);
+  check(std::memchr(state.resolvedPath(), '\0', vornel::kResolvedPathSize) != nullptr,
         "the resolved path stays terminated");
 }
 

@@ -2,9 +2,9 @@
 
 // The queue module, queue_module/: QueueModule's pins, resizing, reactions to pin changes and
 // close in queue_module.cpp, its pin indices in queue_pins.h; its process routines and the
-// engine they run in engine/ (see engine/engine_path.h), its data file (the file store, the
-// number text and the file's format) in data_file/ (see data_file/file_store.h). Tests and fuzz
-// targets reach its state through queue_module_probe.h only.
+// engine they run in engine/ (see engine/engine_path.h); its data file in data_file/, the file's
+// format in data_file.cpp, its number text in number_text.h and the file store in file_store.h.
+// Tests and fuzz targets reach the queue's state through queue_module_probe.h only.
 
 #include <cstdint>
 
