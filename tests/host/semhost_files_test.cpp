@@ -1,11 +1,13 @@
 // The files semhost apply writes: float WAV bytes (read back by libsndfile where the build has
-// it), CSV text, and the replace-whole-or-not-at-all writing of outputs.
+// it), CSV text, and the replace-whole-or-not-at-all writing of outputs; and the temporary
+// directory that semhost, the tests and the fuzz targets work in.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <string>
 
 #include "host/formats/csv_writer.h"
 #include "host/formats/wav_writer.h"
@@ -18,6 +20,7 @@
 
 namespace {
 
+using semhost::readFile;
 using semhost::Trace;
 
 float fromBits(std::uint32_t bits) {
@@ -41,11 +44,6 @@ std::uint32_t le32(const std::string& bytes, std::size_t at) {
 std::uint16_t le16(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Values whose bits must come through unchanged: signed zero, a subnormal, a NaN with payload.
@@ -156,5 +154,28 @@ TEST(OutputFile, ALinkStaysALinkAndStreamsAreWrittenDirectly) {
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 #endif
+
+// empty() leaves the directory and nothing in it, whatever it held; the destructor removes it.
+TEST(TempDirectory, EmptiesAndRemovesWhatItHolds) {
+  std::string path;
+  {
+    semhost::TempDirectory dir("semhost-test-");
+    path = dir.path();
+    ASSERT_TRUE(dir.write("file.txt", "bytes"));
+    std::filesystem::create_directories(dir.file("folder/inner"));
+    ASSERT_TRUE(dir.write("folder/inner/deep.txt", "deeper"));
+    EXPECT_EQ(dir.read("file.txt"), "bytes");
+    EXPECT_EQ(dir.read("folder/inner/deep.txt"), "deeper");
+    EXPECT_EQ(dir.read("folder"), std::nullopt) << "a directory is no regular file";
+    EXPECT_EQ(dir.read("missing.txt"), std::nullopt);
+    EXPECT_FALSE(dir.write("missing/file.txt", "x"));
+    dir.empty();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    ASSERT_TRUE(dir.write("again.txt", ""));
+    EXPECT_EQ(dir.read("again.txt"), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
 
 }  // namespace
