@@ -38,9 +38,9 @@ class Patch {
       next[2 * i + 1] = 0.0f;
     }
     host.process(0, static_cast<std::int32_t>(2 * values.size()));
+    const float* output = host.buffer(queue_pin::kOutput);
     std::vector<float> atEdges;
-    for (std::size_t i = 0; i < values.size(); ++i)
-      atEdges.push_back(host.buffer(queue_pin::kOutput)[2 * i]);
+    for (std::size_t i = 0; i < values.size(); ++i) atEdges.push_back(output[2 * i]);
     return atEdges;
   }
 
