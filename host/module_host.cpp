@@ -7,11 +7,12 @@
 
 #include "host/validate/allocation_count.h"
 
+#include "host/pin_access.h"
+
 namespace semhost {
 
 using vornel::HostCommand;
 using vornel::HostRequest;
-using vornel::PinDataType;
 
 namespace {
 
@@ -71,31 +72,19 @@ std::int32_t ModuleHost::findPin(const std::string& name) const {
 }
 
 std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
-  if (pin < 0 || static_cast<std::size_t>(pin) >= pins_.size()) return -1;
-  if (!vornel::entersPinTable(pins_[pin])) return -1;
-  return static_cast<std::int32_t>(
-      std::count_if(pins_.begin(), pins_.begin() + pin, vornel::entersPinTable));
+  return semhost::tableIndexOf(pins_, pin);
 }
 
-std::int32_t ModuleHost::tableEntryCount() const {
-  return static_cast<std::int32_t>(
-      std::count_if(pins_.begin(), pins_.end(), vornel::entersPinTable));
-}
+std::int32_t ModuleHost::tableEntryCount() const { return semhost::tableEntryCount(pins_); }
 
 void ModuleHost::connect() {
-  for (std::size_t i = 0; i < pins_.size(); ++i) {
-    const auto pin = static_cast<std::int32_t>(i);
-    const auto& d = pins_[i];
-    if (d.variable == nullptr) continue;
-    if (d.dataType == static_cast<std::int32_t>(PinDataType::AudioStream)) {
-      float* address = buffer(pin);
-      std::memcpy(d.variable, &address, sizeof address);
-    } else if (d.dataType == static_cast<std::int32_t>(PinDataType::Text)) {
-      texts_[pin] = d.defaultText != nullptr ? d.defaultText : "";
-      const char* text = texts_[pin].c_str();
-      std::memcpy(d.variable, &text, sizeof text);
-    }
-  }
+  connectPins(
+      pins_, [this](std::int32_t pin) { return buffer(pin); },
+      [this](std::int32_t pin) {
+        const char* initial = pins_[pin].defaultText;
+        texts_[pin] = initial != nullptr ? initial : "";
+        return texts_[pin].c_str();
+      });
 }
 
 void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
@@ -139,15 +128,11 @@ void ModuleHost::sendEvent(const vornel::HostEvent& event) {
 }
 
 void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
-  vornel::HostEvent event{};
-  event.type = static_cast<std::int32_t>(vornel::HostEventType::PinStateChange);
-  event.value = static_cast<std::int32_t>(state);
-  event.index = index;
-  sendEvent(event);
+  sendEvent(pinStateEvent(index, static_cast<std::int32_t>(state)));
 }
 
-void* ModuleHost::variableOf(std::int32_t pin) const {
-  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() ? pins_[pin].variable : nullptr;
+bool ModuleHost::described(std::int32_t pin) const {
+  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size();
 }
 
 void ModuleHost::announce(std::int32_t pin, vornel::PinState state) {
@@ -158,19 +143,19 @@ void ModuleHost::announce(std::int32_t pin, vornel::PinState state) {
 void ModuleHost::reportChange(std::int32_t pin) { announce(pin, vornel::PinState::OneOff); }
 
 void ModuleHost::setFloat(std::int32_t pin, float value) {
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &value, sizeof value);
+  if (described(pin)) storeInVariable(pins_[pin], value);
   reportChange(pin);
 }
 
 void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &choice, sizeof choice);
+  if (described(pin)) storeInVariable(pins_[pin], choice);
   reportChange(pin);
 }
 
 void ModuleHost::setText(std::int32_t pin, const std::string& text) {
   texts_[pin] = text;
   const char* address = texts_[pin].c_str();
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &address, sizeof address);
+  if (described(pin)) storeInVariable(pins_[pin], address);
   reportChange(pin);
 }
 

@@ -118,7 +118,7 @@ class ModuleHost {
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
   void forget();  // drops the record: the host no longer reaches the instance
-  void* variableOf(std::int32_t pin) const;
+  bool described(std::int32_t pin) const;  // pin is a described pin's index
   void reportChange(std::int32_t pin);
 
   ModuleLibrary& library_;

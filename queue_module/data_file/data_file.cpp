@@ -5,6 +5,7 @@
 #include "queue_module/data_file/file_store.h"
 #include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_pins.h"
 
 namespace vornel {
 
@@ -217,7 +218,7 @@ char* appendLineEnd(char* out) {
 }  // namespace
 
 void QueueModule::resolveAndLoad() noexcept {
-  callHost(HostRequest::ResolvePath, kFileNamePin, kResolvedPathSize, resolvedPath);
+  callHost(HostRequest::ResolvePath, queue_pin::kFileName, kResolvedPathSize, resolvedPath);
   // A host that fills the whole buffer still leaves a terminated path.
   resolvedPath[kResolvedPathSize - 1] = '\0';
   loadDataFile();

@@ -1,17 +1,8 @@
 #include "queue_module/data_file/file_store.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace vornel {
-
-FileText::~FileText() { std::free(bytes_); }
-
-void FileText::adopt(char* bytes, std::size_t size) noexcept {
-  std::free(bytes_);
-  bytes_ = bytes;
-  size_ = size;
-}
 
 void spellTemporaryName(const unsigned char* random, char* name) noexcept {
   static constexpr char kKinds[] = "0123456789abcdefghijklmnopqrstuv";

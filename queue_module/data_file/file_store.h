@@ -6,40 +6,6 @@
 
 namespace vornel {
 
-// The whole contents of a file, zero-terminated, in storage the object owns.
-class FileText {
- public:
-  FileText() = default;
-  ~FileText();
-  FileText(const FileText&) = delete;
-  FileText& operator=(const FileText&) = delete;
-
-  // Releases what it held and takes `bytes` (allocated with std::malloc, `size` bytes followed
-  // by a zero byte).
-  void adopt(char* bytes, std::size_t size) noexcept;
-  // Releases what it held, then takes `size` bytes that `read(bytes, size)` writes into new
-  // storage, followed by a zero byte. Answers false, holding nothing, when the storage cannot be
-  // allocated or `read` answers false.
-  template <typename Read>
-  bool fill(std::size_t size, Read read) noexcept {
-    adopt(nullptr, 0);
-    char* bytes = static_cast<char*>(std::malloc(size + 1));
-    if (bytes == nullptr || !read(bytes, size)) {
-      std::free(bytes);
-      return false;
-    }
-    bytes[size] = '\0';
-    adopt(bytes, size);
-    return true;
-  }
-  char* data() noexcept { return bytes_; }
-  std::size_t size() const noexcept { return size_; }
-
- private:
-  char* bytes_ = nullptr;
-  std::size_t size_ = 0;
-};
-
 // The data file's storage: reads, replacement and deletion of one file named by a
 // zero-terminated path. No function throws or keeps anything open afterwards, and each reports
 // failure only through its answer.
@@ -84,10 +50,6 @@ class FileReader {
  private:
   std::intptr_t handle_ = -1;  // the open file descriptor or HANDLE, -1 when none
 };
-
-// Reads the whole regular file into `text`. Answers false, leaving `text` empty, when the file
-// cannot be opened or read, or is too large to hold in memory.
-bool readWholeFile(const char* path, FileText& text) noexcept;
 
 // Creates the file or replaces it with `size` bytes, keeping its permission bits (and, where
 // this user may set them, its owner and group). The bytes go to a temporary file of a name of

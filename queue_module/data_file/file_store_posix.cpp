@@ -36,16 +36,6 @@ auto retryInterrupted(Call call) {
   return result;
 }
 
-bool readAll(int fd, char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = retryInterrupted([&] { return ::read(fd, bytes + done, size - done); });
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 bool writeAll(int fd, const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -219,20 +209,6 @@ std::ptrdiff_t FileReader::read(char* into, std::size_t room) noexcept {
   if (handle_ < 0) return -1;
   const ssize_t n = retryInterrupted([&] { return ::read(static_cast<int>(handle_), into, room); });
   return n < 0 ? -1 : n;
-}
-
-bool readWholeFile(const char* path, FileText& text) noexcept {
-  text.adopt(nullptr, 0);
-  const int fd = openRegularFile(path);
-  if (fd < 0) return false;
-  struct stat info;
-  const bool sized = ::fstat(fd, &info) == 0 && info.st_size >= 0 &&
-                     static_cast<std::uintmax_t>(info.st_size) < SIZE_MAX;
-  const bool ok =
-      sized && text.fill(static_cast<std::size_t>(info.st_size),
-                         [&](char* bytes, std::size_t size) { return readAll(fd, bytes, size); });
-  ::close(fd);
-  return ok;
 }
 
 NewFile::~NewFile() {

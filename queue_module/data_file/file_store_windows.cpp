@@ -191,32 +191,10 @@ HANDLE openDataFile(const char* path) {
   return INVALID_HANDLE_VALUE;
 }
 
-// The size of an open file when it fits in memory with a terminating zero byte; false otherwise
-// (unknown, or too large for this process).
-bool sizeInMemory(HANDLE file, std::size_t& size) {
-  DWORD high = 0;
-  const DWORD low = ::GetFileSize(file, &high);
-  if (low == INVALID_FILE_SIZE && ::GetLastError() != NO_ERROR) return false;
-  const std::uint64_t total = (static_cast<std::uint64_t>(high) << 32) | low;
-  if (total >= SIZE_MAX) return false;
-  size = static_cast<std::size_t>(total);
-  return true;
-}
-
 // ReadFile and WriteFile move at most a DWORD's worth of bytes per call.
 DWORD chunkOf(std::size_t remaining) {
   constexpr std::size_t kMaxChunk = 0x40000000;
   return static_cast<DWORD>(remaining < kMaxChunk ? remaining : kMaxChunk);
-}
-
-bool readAll(HANDLE file, char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    DWORD n = 0;
-    if (!::ReadFile(file, bytes + done, chunkOf(size - done), &n, nullptr) || n == 0) return false;
-    done += n;
-  }
-  return true;
 }
 
 bool writeAll(HANDLE file, const char* bytes, std::size_t size) {
@@ -350,18 +328,6 @@ std::ptrdiff_t FileReader::read(char* into, std::size_t room) noexcept {
   DWORD n = 0;
   if (!::ReadFile(handleOf(handle_), into, chunkOf(room), &n, nullptr)) return -1;
   return static_cast<std::ptrdiff_t>(n);
-}
-
-bool readWholeFile(const char* path, FileText& text) noexcept {
-  text.adopt(nullptr, 0);
-  const HANDLE file = openDataFile(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  std::size_t size = 0;
-  const bool ok = sizeInMemory(file, size) && text.fill(size, [&](char* bytes, std::size_t n) {
-    return readAll(file, bytes, n);
-  });
-  ::CloseHandle(file);
-  return ok;
 }
 
 NewFile::~NewFile() {

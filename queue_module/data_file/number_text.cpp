@@ -31,7 +31,7 @@ struct BigUnsigned {
     if (carry != 0) limb[size++] = static_cast<std::uint32_t>(carry);
   }
 
-  // this = floor(this / divisor); returns the remainder.
+  // this = floor(this / divisor); answers the remainder.
   std::uint32_t divide(std::uint32_t divisor) {
     std::uint64_t remainder = 0;
     for (int i = size - 1; i >= 0; --i) {
@@ -318,8 +318,7 @@ void addExponentDigit(std::int64_t& value, char digit) {
   if (value < kExponentLimit) value = value * 10 + (digit - '0');
 }
 
-// Reads the exponent digits from p; returns their value (capped at kExponentLimit) and moves p
-// past them.
+// Reads the exponent digits at p, moving p past them; answers their value capped at kExponentLimit.
 std::int64_t readExponentDigits(const char*& p, const char* end) {
   std::int64_t value = 0;
   for (; p != end && isDigit(*p); ++p) addExponentDigit(value, *p);
@@ -359,8 +358,7 @@ struct ShortSignificand {
   }
 };
 
-// Reads the syntax and, on the way, the short significand. Returns false when the text has no
-// digits.
+// Reads the syntax and, on the way, the short significand; answers false for a text without digits.
 bool scanDecimal(const char* begin, const char* end, DecimalText& text, ShortSignificand& digits) {
   const char* p = skipSpace(begin, end);
   if (p != end && (*p == '+' || *p == '-')) text.negative = *p++ == '-';
@@ -686,7 +684,7 @@ void WritePositionReader::take(const char* p, const char* end) noexcept {
 }
 
 // Keeps the digits at p up to kKeptSignificantDigits from the first nonzero one, leading zeros
-// left out, and counts the rest; returns the first character that is not a digit (or end).
+// left out, and counts the rest; answers the first character that is not a digit (or end).
 const char* ValueReader::takeDigits(const char* p, const char* end) noexcept {
   const char* const first = p;
   for (; p != end && keptCount_ < kKeptSignificantDigits && isDigit(*p); ++p) {

@@ -23,11 +23,11 @@ inline constexpr std::size_t kMaxInt32TextLength = 11;
 // negative value that rounds to zero is "-0.000000". Infinities are "1.#INF00" and "-1.#INF00",
 // the default NaN (bits 0xFFC00000) "-1.#IND00", any other NaN "1.#QNAN0" or "-1.#QNAN0" by its
 // sign. `out` must have room for kMaxSlotTextLength characters; no terminator is written.
-// Returns the end of the text.
+// Answers the end of the text.
 char* writeSlotText(char* out, std::uint32_t slotBits) noexcept;
 
 // Writes `value` as a plain signed decimal. `out` must have room for kMaxInt32TextLength
-// characters; no terminator is written. Returns the end of the text.
+// characters; no terminator is written. Answers the end of the text.
 char* writeInt32(char* out, std::int32_t value) noexcept;
 
 // Reads [begin, end) as atol reads a write position: white space (tab, line feed, vertical tab,
@@ -35,7 +35,7 @@ char* writeInt32(char* out, std::int32_t value) noexcept;
 // 2^32, stopping at the first other character. No digits give 0. Reads nothing at or past `end`.
 std::int32_t parseWritePosition(const char* begin, const char* end) noexcept;
 
-// Reads [begin, end) as atof reads a number and returns the bits of the nearest double, an exact
+// Reads [begin, end) as atof reads a number and answers the bits of the nearest double, an exact
 // half-way case going toward zero. Syntax: white space as above, one optional sign, digits with
 // an optional full stop, and an optional exponent (e, E, d or D, an optional sign, at least one
 // digit). Reading stops at the first character that does not fit; no digits give +0.0; words
@@ -47,7 +47,7 @@ std::uint64_t parseDoubleBits(const char* begin, const char* end) noexcept;
 // The slot value that a value token stands for: the double read by parseDoubleBits, multiplied by
 // the single-precision constant 0.1 (bits 0x3DCCCCCD) in double precision, rounded to single
 // precision. Both roundings are to nearest, ties to even, with subnormals and overflow as IEEE
-// arithmetic gives them. Returns the float's bits.
+// arithmetic gives them. Answers the float's bits.
 std::uint32_t parseSlotBits(const char* begin, const char* end) noexcept;
 
 // The write position of a token handed over in pieces: after take() has seen every piece of the

@@ -14,6 +14,7 @@
 
 #include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 #include "tests/data_file/failing_reads.h"
 #include "tests/scratch_directory.h"
 #include "tests/special_files.h"
@@ -39,18 +40,16 @@ SampleBits bits(float f) { return std::bit_cast<SampleBits>(f); }
 class FileQueue {
  public:
   explicit FileQueue(std::int32_t length, const std::string& name = "queue.txt")
-      : queue(nullptr, 0), path(dir.file(name).string()) {
-    std::strncpy(queue.resolvedPath, path.c_str(), sizeof queue.resolvedPath - 1);
-    queue.length = length;
-    queue.previousLength = length;
+      : module(nullptr, 0), path(dir.file(name).string()) {
+    queue.setResolvedPath(path.c_str());
+    queue.setLength(length);
     queue.resize();
-    queue.writePos = length - 1;
-    queue.readPos = 0;
+    queue.setWritePos(length - 1);
   }
   void setSlots(const std::vector<SampleBits>& values) {
-    for (std::size_t i = 0; i < values.size(); ++i) queue.slots[i] = values[i];
+    for (std::size_t i = 0; i < values.size(); ++i) queue.slots()[i] = values[i];
   }
-  std::vector<SampleBits> slots() const { return {queue.slots, queue.slots + queue.length}; }
+  std::vector<SampleBits> slots() const { return {queue.slots(), queue.slots() + queue.length()}; }
   std::string saved() {
     queue.saveDataFile();
     return dir.read(std::filesystem::path(path).filename().string()).value_or("<no file>");
@@ -61,7 +60,8 @@ class FileQueue {
   }
 
   ScratchDirectory dir;
-  QueueModule queue;
+  QueueModule module;
+  QueueModuleProbe queue{module};
   std::string path;
 };
 
@@ -109,7 +109,7 @@ TEST(SaveDataFile, WritesTheFormatByteForByte) {
   for (const auto& c : cases) {
     FileQueue q(static_cast<std::int32_t>(c.slots.size()));
     q.setSlots(c.slots);
-    q.queue.writePos = c.writePos;
+    q.queue.setWritePos(c.writePos);
     EXPECT_EQ(q.saved(), c.expected) << c.why;
   }
 }
@@ -118,7 +118,7 @@ TEST(SaveDataFile, ReplacesAnOldFileAndLeavesNoTemporary) {
   FileQueue q(1);
   q.dir.write("queue.txt", std::string(5000, 'x'));
   q.setSlots({bits(2.0f)});
-  q.queue.writePos = 0;
+  q.queue.setWritePos(0);
   EXPECT_EQ(q.saved(), "0, 20.000000\r\n");
   EXPECT_EQ(entriesOf(q.dir.path()), std::vector<std::string>{"queue.txt"});
 }
@@ -127,7 +127,7 @@ TEST(SaveDataFile, AnUncreatableFileIsSimplyNotWritten) {
   FileQueue q(1, "missing-directory/queue.txt");
   q.queue.saveDataFile();
   EXPECT_TRUE(std::filesystem::is_empty(q.dir.path()));
-  std::memset(q.queue.resolvedPath, 0, sizeof q.queue.resolvedPath);
+  q.queue.setResolvedPath("");
   q.queue.saveDataFile();  // an empty path names no file
   EXPECT_TRUE(std::filesystem::is_empty(q.dir.path()));
 }
@@ -162,26 +162,19 @@ class RacingSaves : public ::testing::Test {
   // A queue of `length` slots, all holding `value`, whose data file is data.txt here.
   std::unique_ptr<QueueModule> queueOf(std::int32_t length, float value) {
     auto q = std::make_unique<QueueModule>(nullptr, 0);
-    std::strncpy(q->resolvedPath, path.c_str(), sizeof q->resolvedPath - 1);
-    q->length = length;
-    q->previousLength = length;
-    EXPECT_TRUE(q->resize());
-    for (std::int32_t i = 0; i < length; ++i) q->slots[i] = bits(value);
-    q->writePos = 0;
-    q->readPos = 1 % length;
+    QueueModuleProbe probe(*q);
+    probe.setResolvedPath(path.c_str());
+    probe.setLength(length);
+    EXPECT_TRUE(probe.resize());
+    for (std::int32_t i = 0; i < length; ++i) probe.slots()[i] = bits(value);
+    probe.setWritePos(0);
     return q;
   }
-  // The data file's bytes, read in one piece (they run to megabytes).
-  std::string contents() {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return "<no file>";
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-  }
+  // The data file's bytes.
+  std::string contents() { return readFile(path).value_or("<no file>"); }
   // What `q` saves: its text, from a save of its own.
   std::string textOf(QueueModule& q) {
-    q.saveDataFile();
+    QueueModuleProbe(q).saveDataFile();
     return contents();
   }
   // A child that saves `q` when the parent closes `start` (the write end of a pipe), after
@@ -198,7 +191,7 @@ class RacingSaves : public ::testing::Test {
       const rlimit limit = {sizeLimit, sizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    q.saveDataFile();
+    QueueModuleProbe(q).saveDataFile();
     std::_Exit(0);
   }
   // Removes the temporaries that saves cut short left, answering how many there were; anything
@@ -228,7 +221,7 @@ TEST_F(RacingSaves, TwoSaversOneFailingPartWayOrKilled) {
   const std::string secondText = textOf(*second);
   const rlim_t partWay = (firstText.size() + secondText.size()) / 2;
   const auto began = std::chrono::steady_clock::now();
-  second->saveDataFile();
+  QueueModuleProbe(*second).saveDataFile();
   const auto saveTime = std::chrono::steady_clock::now() - began;
   for (int round = 0; round < 40; ++round) {
     const bool kill = round % 2 == 1;
@@ -257,7 +250,7 @@ TEST_F(RacingSaves, ASaveOfAMillionSlotsKilledAtRandomMoments) {
   auto fresh = queueOf(1000000, 2.0f);
   const std::string freshText = textOf(*fresh);
   const auto began = std::chrono::steady_clock::now();
-  old->saveDataFile();
+  QueueModuleProbe(*old).saveDataFile();
   const auto saveTime = std::chrono::steady_clock::now() - began;
   const std::string oldText = contents();
   for (int round = 0; round < 16; ++round) {
@@ -274,7 +267,7 @@ TEST_F(RacingSaves, ASaveOfAMillionSlotsKilledAtRandomMoments) {
     EXPECT_TRUE(after == oldText || after == freshText)
         << "round " << round << ": " << after.size() << " bytes";
     EXPECT_LE(removeLeftovers(), 1u) << "round " << round;
-    if (after != oldText) old->saveDataFile();
+    if (after != oldText) QueueModuleProbe(*old).saveDataFile();
   }
 }
 #endif
@@ -363,12 +356,12 @@ TEST(LoadDataFile, ReadsPositionsAndValues) {
   for (const auto& c : cases) {
     FileQueue q(c.length);
     q.setSlots(c.before);
-    q.queue.outputValue = 0xDEADBEEF;
+    q.queue.setOutputValue(0xDEADBEEF);
     q.load(c.text);
     EXPECT_EQ(q.slots(), c.expectedSlots) << c.why;
-    EXPECT_EQ(q.queue.writePos, c.expectedWritePos) << c.why;
-    EXPECT_EQ(q.queue.readPos, c.expectedReadPos) << c.why;
-    EXPECT_EQ(q.queue.outputValue, q.queue.slots[q.queue.writePos]) << c.why;
+    EXPECT_EQ(q.queue.writePos(), c.expectedWritePos) << c.why;
+    EXPECT_EQ(q.queue.readPos(), c.expectedReadPos) << c.why;
+    EXPECT_EQ(q.queue.outputValue(), q.queue.slots()[q.queue.writePos()]) << c.why;
   }
 }
 
@@ -377,24 +370,25 @@ TEST(LoadDataFile, AMissingFileSetsThePositionsAndNothingElse) {
     FileQueue q(length);
     std::vector<SampleBits> before(length, bits(3.0f));
     q.setSlots(before);
-    q.queue.outputValue = bits(-5.0f);
+    q.queue.setOutputValue(bits(-5.0f));
     q.queue.loadDataFile();
     EXPECT_EQ(q.slots(), before);
-    EXPECT_EQ(q.queue.writePos, 0);
-    EXPECT_EQ(q.queue.readPos, 1 % length);
-    EXPECT_EQ(q.queue.outputValue, bits(-5.0f));
+    EXPECT_EQ(q.queue.writePos(), 0);
+    EXPECT_EQ(q.queue.readPos(), 1 % length);
+    EXPECT_EQ(q.queue.outputValue(), bits(-5.0f));
   }
 }
 
 TEST(LoadDataFile, CreatesTheSlotsWhenThereAreNone) {
-  QueueModule queue(nullptr, 0);
+  QueueModule module(nullptr, 0);
+  QueueModuleProbe queue(module);
   ScratchDirectory dir;
   dir.write("q.txt", "1, 5.000000, -2.500000\r\n");
-  std::strcpy(queue.resolvedPath, dir.file("q.txt").string().c_str());
+  queue.setResolvedPath(dir.file("q.txt").string().c_str());
   queue.loadDataFile();
-  ASSERT_NE(queue.slots, nullptr);
-  EXPECT_EQ(queue.slots[1], bits(-0.25f));
-  EXPECT_EQ(queue.outputValue, bits(-0.25f));
+  ASSERT_NE(queue.slots(), nullptr);
+  EXPECT_EQ(queue.slots()[1], bits(-0.25f));
+  EXPECT_EQ(queue.outputValue(), bits(-0.25f));
 }
 
 // The load as the module once did it, from the whole text at once: the text up to its first zero
@@ -492,9 +486,9 @@ TEST(LoadDataFile, ReadsWhatTheWholeTextGives) {
     q.setSlots(before);
     q.load(file);
     ASSERT_EQ(q.slots(), expected.slots) << "file " << i << " of " << file.size() << " bytes";
-    ASSERT_EQ(q.queue.writePos, expected.writePos) << "file " << i;
-    ASSERT_EQ(q.queue.readPos, expected.readPos) << "file " << i;
-    ASSERT_EQ(q.queue.outputValue, expected.outputValue) << "file " << i;
+    ASSERT_EQ(q.queue.writePos(), expected.writePos) << "file " << i;
+    ASSERT_EQ(q.queue.readPos(), expected.readPos) << "file " << i;
+    ASSERT_EQ(q.queue.outputValue(), expected.outputValue) << "file " << i;
   }
 }
 
@@ -508,19 +502,19 @@ TEST(LoadDataFile, AReadFailurePartWayLeavesTheSlotsAsTheyWere) {
   q.dir.write("queue.txt", "5, " + repeat("1.500000, ", kLength));
   for (int successfulReads : {0, 1, 2}) {
     q.setSlots(before);
-    q.queue.outputValue = bits(-5.0f);
+    q.queue.setOutputValue(bits(-5.0f));
     {
       const FailingReads failing(successfulReads);
       q.queue.loadDataFile();
     }
     EXPECT_EQ(q.slots(), before) << successfulReads;
-    EXPECT_EQ(q.queue.writePos, 0) << successfulReads;
-    EXPECT_EQ(q.queue.readPos, 1) << successfulReads;
-    EXPECT_EQ(q.queue.outputValue, bits(-5.0f)) << successfulReads;
+    EXPECT_EQ(q.queue.writePos(), 0) << successfulReads;
+    EXPECT_EQ(q.queue.readPos(), 1) << successfulReads;
+    EXPECT_EQ(q.queue.outputValue(), bits(-5.0f)) << successfulReads;
   }
   q.queue.loadDataFile();
   EXPECT_EQ(q.slots(), std::vector<SampleBits>(kLength, stored(1.5))) << "read without failures";
-  EXPECT_EQ(q.queue.writePos, 5);
+  EXPECT_EQ(q.queue.writePos(), 5);
 }
 
 // How much memory and time one load takes, measured in a child process that starts from a reset
@@ -556,8 +550,8 @@ LoadCost loadInChild(FileQueue& q) {
     cost.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost.peakGrowthKiB = statusKiB("VmHWM:") - before;
     cost.measured = cost.measured && before > 0;
-    std::copy(q.queue.slots, q.queue.slots + 3, cost.slots);
-    cost.writePos = q.queue.writePos;
+    std::copy(q.queue.slots(), q.queue.slots() + 3, cost.slots);
+    cost.writePos = q.queue.writePos();
     const bool sent = write(channel[1], &cost, sizeof cost) == sizeof cost;
     std::_Exit(sent ? 0 : 1);
   }
@@ -622,16 +616,16 @@ TEST(DataFile, RandomSlotsSurviveASaveAndALoad) {
   std::vector<float> values;
   for (int i = 0; i < 1000; ++i)
     values.push_back(i % 3 == 0 ? value(random) / 1e6f : value(random));
-  for (int i = 0; i < 1000; ++i) q.queue.slots[i] = bits(values[i]);
-  q.queue.writePos = 417;
+  for (int i = 0; i < 1000; ++i) q.queue.slots()[i] = bits(values[i]);
+  q.queue.setWritePos(417);
   q.queue.saveDataFile();
   FileQueue back(1000);
-  std::strcpy(back.queue.resolvedPath, q.queue.resolvedPath);
+  back.queue.setResolvedPath(q.queue.resolvedPath());
   back.queue.loadDataFile();
-  EXPECT_EQ(back.queue.writePos, 417);
+  EXPECT_EQ(back.queue.writePos(), 417);
   for (int i = 0; i < 1000; ++i) {
     const double original = values[i];
-    const double loaded = std::bit_cast<float>(back.queue.slots[i]);
+    const double loaded = std::bit_cast<float>(back.queue.slots()[i]);
     const double halfUlp = std::abs(original) * std::ldexp(1.0, -24);
     EXPECT_LE(std::abs(loaded - original), 5e-8 + 2 * halfUlp + 1e-45) << i << ": " << original;
   }
@@ -647,12 +641,13 @@ TEST(ResolveAndLoad, APathBufferFilledToTheEndIsTerminated) {
     }
     return 0;
   };
-  QueueModule queue(fillEverything, 0);
+  QueueModule module(fillEverything, 0);
+  QueueModuleProbe queue(module);
   queue.resolveAndLoad();
   EXPECT_TRUE(asked);
-  EXPECT_EQ(queue.resolvedPath[299], '\0');
-  EXPECT_EQ(std::strlen(queue.resolvedPath), 299u);
-  EXPECT_NE(queue.slots, nullptr) << "the load still creates the slots";
+  EXPECT_EQ(queue.resolvedPath()[299], '\0');
+  EXPECT_EQ(std::strlen(queue.resolvedPath()), 299u);
+  EXPECT_NE(queue.slots(), nullptr) << "the load still creates the slots";
 }
 
 }  // namespace

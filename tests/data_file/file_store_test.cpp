@@ -31,6 +31,21 @@ namespace {
 const char kAwkward[] = "0, 1.#INF00\r\n-0.000000\n\0\x1a\xff\x80 end";
 const std::string kAwkwardBytes(kAwkward, sizeof kAwkward - 1);
 
+// The file's bytes as a FileReader reads them, in pieces of 5 bytes so that most files take
+// several; none when it cannot open the file or reading fails.
+std::optional<std::string> readThroughReader(const std::string& path) {
+  FileReader reader;
+  if (!reader.open(path.c_str())) return std::nullopt;
+  std::string bytes;
+  char piece[5];
+  for (;;) {
+    const std::ptrdiff_t n = reader.read(piece, sizeof piece);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(piece, static_cast<std::size_t>(n));
+  }
+}
+
 class FileStore : public ::testing::Test {
  protected:
   std::string pathOf(const std::string& name) const { return dir.file(name).string(); }
@@ -42,10 +57,7 @@ TEST_F(FileStore, ReplaceThenReadGivesTheExactBytes) {
   const std::string path = pathOf("data.txt");
   ASSERT_TRUE(replaceFile(path.c_str(), kAwkwardBytes.data(), kAwkwardBytes.size()));
   EXPECT_EQ(dir.read("data.txt"), kAwkwardBytes) << "bytes on disk";
-  FileText text;
-  ASSERT_TRUE(readWholeFile(path.c_str(), text));
-  EXPECT_EQ(std::string(text.data(), text.size()), kAwkwardBytes);
-  EXPECT_EQ(text.data()[text.size()], '\0');
+  EXPECT_EQ(readThroughReader(path), kAwkwardBytes);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
@@ -57,26 +69,19 @@ TEST_F(FileStore, ReplacingALongerFileLeavesNothingOfIt) {
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
 }
 
-TEST_F(FileStore, EmptyFileReadsAsZeroTerminatedNothing) {
+TEST_F(FileStore, EmptyFileReadsAsNothing) {
   const std::string path = pathOf("empty.txt");
   ASSERT_TRUE(replaceFile(path.c_str(), "", 0));
   EXPECT_EQ(dir.read("empty.txt"), "");
-  FileText text;
-  ASSERT_TRUE(readWholeFile(path.c_str(), text));
-  EXPECT_EQ(text.size(), 0u);
-  ASSERT_NE(text.data(), nullptr);
-  EXPECT_EQ(text.data()[0], '\0');
+  EXPECT_EQ(readThroughReader(path), "");
 }
 
-TEST_F(FileStore, UnreadablePathsAnswerFalseAndLeaveTheTextEmpty) {
+TEST_F(FileStore, UnreadablePathsAreNotOpened) {
   dir.write("held.txt", "old");
   std::filesystem::create_directory(dir.file("folder"));
+  EXPECT_EQ(readThroughReader(pathOf("held.txt")), "old");
   for (const std::string name : {"missing.txt", "folder", "no-such-folder/data.txt"}) {
-    FileText text;
-    ASSERT_TRUE(readWholeFile(pathOf("held.txt").c_str(), text));
-    EXPECT_FALSE(readWholeFile(pathOf(name).c_str(), text)) << name;
-    EXPECT_EQ(text.size(), 0u) << name;
-    EXPECT_EQ(text.data(), nullptr) << name;
+    EXPECT_EQ(readThroughReader(pathOf(name)), std::nullopt) << name;
   }
 }
 
@@ -179,17 +184,7 @@ TEST_F(FileStore, ReadersOpenOnlyRegularFiles) {
       {pathOf("folder"), std::nullopt},       {pathOf("missing.txt"), std::nullopt},
   };
   for (const auto& c : cases) {
-    expectReturnsWithin(10, [&] {
-      FileText text;
-      EXPECT_EQ(readWholeFile(c.path.c_str(), text), c.bytes.has_value()) << c.path;
-      EXPECT_EQ(std::string(text.data() ? text.data() : "", text.size()), c.bytes.value_or(""));
-      FileReader reader;
-      ASSERT_EQ(reader.open(c.path.c_str()), c.bytes.has_value()) << c.path;
-      std::string pieces;
-      char piece[5];
-      for (std::ptrdiff_t n; (n = reader.read(piece, sizeof piece)) > 0;) pieces.append(piece, n);
-      EXPECT_EQ(pieces, c.bytes.value_or("")) << c.path;
-    });
+    expectReturnsWithin(10, [&] { EXPECT_EQ(readThroughReader(c.path), c.bytes) << c.path; });
   }
 }
 
@@ -305,9 +300,6 @@ TEST_F(FileStore, AFileHeldOpenElsewhereIsNotRead) {
   const std::string path = pathOf("data.txt");
   OtherHandle other(path, kShareAll);
   ASSERT_TRUE(other.open());
-  FileText text;
-  EXPECT_FALSE(readWholeFile(path.c_str(), text));
-  EXPECT_EQ(text.data(), nullptr);
   FileReader reader;
   EXPECT_FALSE(reader.open(path.c_str()));
 }
@@ -341,8 +333,6 @@ TEST_F(FileStore, DeviceNamesAreRefused) {
                                           "com1", "lpt1", pathOf("nul"), "\\\\.\\nul"};
   for (const auto& name : names) {
     expectReturnsWithin(10, [&] {
-      FileText text;
-      EXPECT_FALSE(readWholeFile(name.c_str(), text)) << name;
       FileReader reader;
       EXPECT_FALSE(reader.open(name.c_str())) << name;
       EXPECT_FALSE(replaceFile(name.c_str(), "new", 3)) << name;

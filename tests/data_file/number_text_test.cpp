@@ -112,7 +112,7 @@ std::string decimalText(bool negative, const ExactDecimal& value) {
 }
 
 // Keeps digits[0, keep), rounding half away from zero; the digits after `keep` become zeros.
-// Returns true when the carry added a leading digit.
+// Answers true when the carry added a leading digit.
 bool roundHalfAway(std::string& digits, std::size_t keep) {
   if (keep >= digits.size()) return false;
   const bool up = digits[keep] >= '5';

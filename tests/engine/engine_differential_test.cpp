@@ -11,6 +11,7 @@
 
 #include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 #include "tests/engine/engine_path_scope.h"
 #include "tests/engine/fp_mode.h"
 
@@ -173,27 +174,41 @@ class EngineDifferential : public testing::TestWithParam<engine::Path> {
 // A QueueModule in a valid random state and the rule's queue in the same state.
 struct Pair {
   Pair(Generator& g, std::int32_t length) : queue(nullptr, 0) {
-    queue.length = length;
-    queue.previousLength = length;
-    queue.resize();
+    probe.setLength(length);
+    probe.resize();
     rule.slots.resize(length);
-    for (std::int32_t k = 0; k < length; ++k) queue.slots[k] = rule.slots[k] = g.nextSample();
-    rule.writePos = queue.writePos = g.uniform(0, length - 1);
-    rule.readPos = queue.readPos = (queue.writePos + 1) % length;
-    rule.lastNext = queue.lastNext = g.nextSample();
-    rule.outputValue = queue.outputValue = g.anyBits();
+    for (std::int32_t k = 0; k < length; ++k) probe.slots()[k] = rule.slots[k] = g.nextSample();
+    setWritePos(g.uniform(0, length - 1));
+    setLastNext(g.nextSample());
+    setOutputValue(g.anyBits());
+  }
+
+  // Each sets both queues alike.
+  void setWritePos(std::int32_t writePos) {
+    probe.setWritePos(writePos);
+    rule.writePos = writePos;
+    rule.readPos = probe.readPos();
+  }
+  void setLastNext(SampleBits bits) {
+    probe.setLastNext(bits);
+    rule.lastNext = bits;
+  }
+  void setOutputValue(SampleBits bits) {
+    probe.setOutputValue(bits);
+    rule.outputValue = bits;
   }
 
   void expectSameState() const {
-    EXPECT_EQ(queue.writePos, rule.writePos);
-    EXPECT_EQ(queue.readPos, rule.readPos);
-    EXPECT_EQ(queue.lastNext, rule.lastNext);
-    EXPECT_EQ(queue.outputValue, rule.outputValue);
-    const std::vector<SampleBits> slots(queue.slots, queue.slots + queue.length);
+    EXPECT_EQ(probe.writePos(), rule.writePos);
+    EXPECT_EQ(probe.readPos(), rule.readPos);
+    EXPECT_EQ(probe.lastNext(), rule.lastNext);
+    EXPECT_EQ(probe.outputValue(), rule.outputValue);
+    const std::vector<SampleBits> slots(probe.slots(), probe.slots() + probe.length());
     EXPECT_EQ(slots, rule.slots);
   }
 
   QueueModule queue;
+  QueueModuleProbe probe{queue};
   RuleQueue rule;
 };
 
@@ -211,9 +226,7 @@ std::int32_t firstDifference(const std::vector<SampleBits>& a, const std::vector
 void runBlockOnBoth(Pair& pair, std::vector<SampleBits>& next, std::vector<SampleBits>& input,
                     std::vector<SampleBits>& output, std::int32_t offset, std::int32_t count) {
   std::vector<SampleBits> expected = output;
-  pair.queue.inputBuffer = asFloats(input);
-  pair.queue.nextBuffer = asFloats(next);
-  pair.queue.outputBuffer = asFloats(output);
+  pair.probe.setBuffers(asFloats(input), asFloats(next), asFloats(output));
   QueueModule::processPlain(&pair.queue, offset, count);
   pair.rule.run(next.data() + offset, input.data() + offset, expected.data() + offset, count);
 
@@ -235,7 +248,7 @@ void runTrial(Generator& g, bool flushDenormals) {
     const std::int32_t offset = g.uniform(0, 40);
     const std::int32_t count = g.blockCount(kBufferSize - offset - 40);
     SCOPED_TRACE(testing::Message() << "block " << block << " offset " << offset << " count "
-                                    << count << " length " << pair.queue.length);
+                                    << count << " length " << pair.probe.length());
     runBlockOnBoth(pair, next, input, output, offset, count);
     if (testing::Test::HasFailure()) return;
   }
@@ -266,7 +279,7 @@ TEST_P(EngineDifferential, EdgesAtTheEndOfABlockMatchTheRule) {
                        << "count " << count << " last edge " << last
                        << (twoEdges ? " and the one before" : "") << " length " << length);
           Pair pair(g, length);
-          pair.queue.lastNext = pair.rule.lastNext = 0;
+          pair.setLastNext(0);
           std::vector<SampleBits> next(kOffset + count + 16, 0), input(next.size()),
               output(next.size());
           for (auto& s : input) s = g.anyBits();
@@ -329,10 +342,9 @@ TEST_P(EngineDifferential, DenseChunksAtEveryWritePositionMatchTheRule) {
         SCOPED_TRACE(testing::Message() << "count " << count << " write position " << write
                                         << (frontAtWrite ? "" : " front elsewhere"));
         Pair pair(g, kLength);
-        pair.queue.writePos = pair.rule.writePos = write;
-        pair.queue.readPos = pair.rule.readPos = (write + 1) % kLength;
-        pair.queue.lastNext = pair.rule.lastNext = 0;
-        if (frontAtWrite) pair.queue.outputValue = pair.rule.outputValue = pair.rule.slots[write];
+        pair.setWritePos(write);
+        pair.setLastNext(0);
+        if (frontAtWrite) pair.setOutputValue(pair.rule.slots[write]);
         for (auto& s : input) s = g.anyBits();
         runBlockOnBoth(pair, next, input, output, 0, count);
         if (HasFailure()) return;
@@ -376,9 +388,9 @@ std::vector<SharedPlaces> sharedPlaces() {
 void runSharedBlockOnBoth(Pair& pair, std::vector<SampleBits>& backing, const SharedPlaces& at,
                           std::int32_t offset, std::int32_t count) {
   std::vector<SampleBits> expected = backing;
-  pair.queue.inputBuffer = asFloats(backing) + at.input - offset;
-  pair.queue.nextBuffer = asFloats(backing) + at.next - offset;
-  pair.queue.outputBuffer = asFloats(backing) + at.output - offset;
+  float* const start = asFloats(backing);
+  pair.probe.setBuffers(start + at.input - offset, start + at.next - offset,
+                        start + at.output - offset);
   QueueModule::processPlain(&pair.queue, offset, count);
   pair.rule.run(expected.data() + at.next, expected.data() + at.input, expected.data() + at.output,
                 count);
@@ -407,7 +419,7 @@ TEST_P(EngineDifferential, OutputSharingMemoryWithInputOrNextMatchesTheRule) {
         const std::int32_t offset = g.uniform(0, 7);
         const std::int32_t count = g.blockCount(kBufferSize);
         SCOPED_TRACE(testing::Message() << "block " << block << " offset " << offset << " count "
-                                        << count << " length " << pair.queue.length);
+                                        << count << " length " << pair.probe.length());
         runSharedBlockOnBoth(pair, backing, at, offset, count);
         if (HasFailure()) return;
       }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 #include "tests/engine/fp_mode.h"
 
 namespace vornel {
@@ -30,14 +31,11 @@ class Engine {
  public:
   explicit Engine(std::int32_t length, std::size_t capacity = 64)
       : queue(nullptr, 0), input(capacity), next(capacity), output(capacity) {
-    queue.inputBuffer = reinterpret_cast<float*>(input.data());
-    queue.nextBuffer = reinterpret_cast<float*>(next.data());
-    queue.outputBuffer = reinterpret_cast<float*>(output.data());
-    queue.length = length;
-    queue.previousLength = length;
-    queue.resize();
-    queue.readPos = 0;
-    queue.writePos = length - 1;
+    probe.setBuffers(reinterpret_cast<float*>(input.data()), reinterpret_cast<float*>(next.data()),
+                     reinterpret_cast<float*>(output.data()));
+    probe.setLength(length);
+    probe.resize();
+    probe.setWritePos(length - 1);
   }
 
   // Runs one block; `nexts` and `inputs` go to the buffers from `offset` on.
@@ -52,6 +50,7 @@ class Engine {
   }
 
   QueueModule queue;
+  QueueModuleProbe probe{queue};
   std::vector<SampleBits> input, next, output;
 };
 
@@ -169,8 +168,8 @@ TEST(Engine, ABlockOfNoSamplesChangesNothing) {
   engine.next[0] = kOne;
   QueueModule::processPlain(&engine.queue, 0, 0);
   EXPECT_EQ(engine.output[0], 0xAAAAAAAAu);
-  EXPECT_EQ(engine.queue.lastNext, kPlusZero);
-  EXPECT_EQ(engine.queue.writePos, 1);
+  EXPECT_EQ(engine.probe.lastNext(), kPlusZero);
+  EXPECT_EQ(engine.probe.writePos(), 1);
 }
 
 TEST(Engine, WritesOnlyInsideTheBlock) {
@@ -183,27 +182,27 @@ TEST(Engine, WritesOnlyInsideTheBlock) {
 
 TEST(Engine, APushBeforeTheSlotsExistIsDropped) {
   QueueModule queue(nullptr, 0);
+  QueueModuleProbe probe(queue);
   std::vector<float> input{7.0f}, next{1.0f}, output{-1.0f};
-  queue.inputBuffer = input.data();
-  queue.nextBuffer = next.data();
-  queue.outputBuffer = output.data();
-  queue.outputValue = bits(3.0f);
+  probe.setBuffers(input.data(), next.data(), output.data());
+  probe.setOutputValue(bits(3.0f));
   QueueModule::processPlain(&queue, 0, 1);
   EXPECT_EQ(bits(output[0]), bits(3.0f));
-  EXPECT_EQ(queue.slots, nullptr);
+  EXPECT_EQ(probe.slots(), nullptr);
 }
 
 // A host may give "Output" the buffer of "Next": the last "Next" sample kept for the next block is
 // the one read, before "Output" overwrote it, so an edge at the next block's start still pushes.
 TEST(Engine, WithOutputOnNextAnEdgeAtTheNextBlocksStartPushes) {
   Engine engine(1);
-  engine.queue.outputBuffer = engine.queue.nextBuffer;
+  engine.probe.setBuffers(engine.probe.inputBuffer(), engine.probe.nextBuffer(),
+                          engine.probe.nextBuffer());
   const auto sharedBuffer = [&engine] {
     return std::vector<SampleBits>{engine.next[0], engine.next[1]};
   };
   engine.run({kOne, kPlusZero}, {bits(5.0f), bits(6.0f)});
   EXPECT_EQ(sharedBuffer(), (std::vector<SampleBits>{bits(5.0f), bits(5.0f)}));
-  EXPECT_EQ(engine.queue.lastNext, kPlusZero);
+  EXPECT_EQ(engine.probe.lastNext(), kPlusZero);
   engine.run({kOne, kPlusZero}, {bits(7.0f), bits(8.0f)});
   EXPECT_EQ(sharedBuffer(), (std::vector<SampleBits>{bits(7.0f), bits(7.0f)}));
 }
@@ -223,14 +222,14 @@ TEST(Engine, WithoutSlotsTheLastNextIsTheSampleAsRead) {
   };
   for (const Case& c : cases) {
     QueueModule queue(nullptr, 0);
+    QueueModuleProbe probe(queue);
     std::vector<float> input(4, 7.0f), next{1.0f, 0.0f, 0.0f, 0.0f}, output(4, -1.0f);
-    queue.inputBuffer = input.data();
-    queue.nextBuffer = next.data();
-    queue.outputBuffer = c.outputAfterNext < 0 ? output.data() : next.data() + c.outputAfterNext;
-    queue.outputValue = bits(3.0f);
+    float* outputAt = c.outputAfterNext < 0 ? output.data() : next.data() + c.outputAfterNext;
+    probe.setBuffers(input.data(), next.data(), outputAt);
+    probe.setOutputValue(bits(3.0f));
     QueueModule::processPlain(&queue, 0, 2);
-    EXPECT_EQ(queue.lastNext, c.expectedLastNext) << c.why;
-    EXPECT_EQ(bits(queue.outputBuffer[1]), bits(3.0f)) << c.why;
+    EXPECT_EQ(probe.lastNext(), c.expectedLastNext) << c.why;
+    EXPECT_EQ(bits(outputAt[1]), bits(3.0f)) << c.why;
   }
 }
 

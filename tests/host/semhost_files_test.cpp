@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "host/formats/csv_writer.h"
 #include "host/formats/wav_writer.h"
@@ -36,11 +35,6 @@ std::uint64_t le(const std::string& bytes, std::size_t at, int width) {
   std::uint64_t v = 0;
   for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
   return v;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Values whose bits must come through unchanged: signed zero, a subnormal, a NaN with payload.
@@ -197,7 +191,7 @@ TEST(OutputFile, ReplacesWholeOrLeavesTheOldFile) {
   EXPECT_THROW(semhost::refuseToOverwrite(path, false), semhost::UserError);
   semhost::refuseToOverwrite(path, true);
   semhost::writeFileAtomically(path, "second");
-  EXPECT_EQ(readFile(path), "second");
+  EXPECT_EQ(semhost::readFile(path), "second");
 
   // A target that cannot be replaced (a non-empty directory) keeps it and leaves no part file.
   const std::string blocked = dir.path() + "/blocked";
@@ -221,7 +215,7 @@ TEST(OutputFile, AnOutputNotCommittedLeavesNothing) {
     file.write("half of the new");
     EXPECT_TRUE(std::filesystem::exists(file.writtenPath()));
   }
-  EXPECT_EQ(readFile(path), "old");
+  EXPECT_EQ(semhost::readFile(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   try {
     semhost::OutputFile missing(dir.path() + "/no/such/dir/out.wav");
@@ -271,7 +265,7 @@ TEST(OutputFile, ALinkStaysALinkAndStreamsAreWrittenDirectly) {
   EXPECT_THROW(semhost::refuseToOverwrite(link, false), semhost::UserError);
   semhost::writeFileAtomically(link, "new");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
-  EXPECT_EQ(readFile(file), "new");
+  EXPECT_EQ(semhost::readFile(file), "new");
 
   semhost::refuseToOverwrite("/dev/null", false);
   semhost::writeFileAtomically("/dev/null", "discarded");

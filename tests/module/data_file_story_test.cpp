@@ -27,8 +27,8 @@ struct FilePatch {
       : FilePatch(dir.path(), fileName, length) {}
   FilePatch(const std::string& directory, const std::string& fileName, float length)
       : patch(directory) {
-    patch.host.setText(Patch::kFileName, fileName);
-    patch.host.setFloat(Patch::kQueueLength, length);
+    patch.host.setText(queue_pin::kFileName, fileName);
+    patch.host.setFloat(queue_pin::kQueueLength, length);
   }
   Patch patch;
 };
@@ -108,12 +108,12 @@ TEST(DataFileStory, ClearDeletesTheFileSoTheNextInstanceStartsFromZeros) {
   {
     FilePatch second(dir, kDefaultFile, 2.0f);
     EXPECT_EQ(second.patch.output(), 2.0f);
-    second.patch.host.setChoice(Patch::kClear, 1);
+    second.patch.host.setChoice(queue_pin::kClear, 1);
     EXPECT_FALSE(dir.read(kDefaultFile).has_value()) << "Clear deletes the file at once";
     EXPECT_EQ(second.patch.output(), 0.0f) << "Output carries 0.0 from the next sample on";
     EXPECT_EQ(second.patch.push({5, 6, 7}), (std::vector<float>{0, 5, 6}));
-    second.patch.host.setChoice(Patch::kClear, 0);
-    second.patch.host.setChoice(Patch::kUseFile, 0);  // closes without saving
+    second.patch.host.setChoice(queue_pin::kClear, 0);
+    second.patch.host.setChoice(queue_pin::kUseFile, 0);  // closes without saving
   }
   FilePatch third(dir, kDefaultFile, 2.0f);
   EXPECT_EQ(third.patch.push({1, 2}), (std::vector<float>{0, 1}));
@@ -124,11 +124,11 @@ TEST(DataFileStory, WithUseFileAtYesTheSecondFileNameChangeLoads) {
   dir.write("x.txt", "1, 5.000000, -2.500000\r\n");
   Patch patch(dir.path());
   patch.host.clearRequests();
-  patch.host.setText(Patch::kFileName, "x.txt");
+  patch.host.setText(queue_pin::kFileName, "x.txt");
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 0u) << "the first never loads";
   EXPECT_EQ(patch.output(), 0.0f);
   patch.host.clearRequests();
-  patch.host.setText(Patch::kFileName, "x.txt");
+  patch.host.setText(queue_pin::kFileName, "x.txt");
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 1u);
   const auto& resolve = patch.host.requests()[0];
   EXPECT_EQ(resolve.index, 2);
@@ -140,18 +140,18 @@ TEST(DataFileStory, WithUseFileAtNoOnlyTheSecondLengthChangeLoads) {
   ScratchDirectory dir;
   dir.write(kDefaultFile, "0, 30.000000, 40.000000\r\n");
   Patch patch(dir.path());
-  patch.host.setText(Patch::kFileName, kDefaultFile);
-  patch.host.setChoice(Patch::kUseFile, 0);
+  patch.host.setText(queue_pin::kFileName, kDefaultFile);
+  patch.host.setChoice(queue_pin::kUseFile, 0);
   patch.host.clearRequests();
-  patch.host.setText(Patch::kFileName, kDefaultFile);
+  patch.host.setText(queue_pin::kFileName, kDefaultFile);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 0u) << "file names never load";
-  patch.host.setFloat(Patch::kQueueLength, 2.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 0u) << "the first only resizes";
   EXPECT_EQ(patch.output(), 0.0f);
-  patch.host.setFloat(Patch::kQueueLength, 2.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 1u);
   EXPECT_EQ(patch.output(), 3.0f);
-  patch.host.setChoice(Patch::kClear, 1);
+  patch.host.setChoice(queue_pin::kClear, 1);
   EXPECT_EQ(patch.output(), 3.0f) << "Clear does nothing at No";
   EXPECT_TRUE(dir.read(kDefaultFile).has_value());
   patch.host.close();
@@ -162,10 +162,10 @@ TEST(DataFileStory, AGrowingQueueKeepsItsSlotsWhenTheChangeDoesNotLoad) {
   ScratchDirectory dir;
   dir.write(kDefaultFile, "1, 25.000000, -12.500000\r\n");
   Patch patch(dir.path());
-  patch.host.setText(Patch::kFileName, kDefaultFile);
-  patch.host.setText(Patch::kFileName, kDefaultFile);  // loads: slots 2.5 and -1.25
-  patch.host.setChoice(Patch::kUseFile, 0);
-  patch.host.setFloat(Patch::kQueueLength, 4.0f);  // first change at No: resize only
+  patch.host.setText(queue_pin::kFileName, kDefaultFile);
+  patch.host.setText(queue_pin::kFileName, kDefaultFile);  // loads: slots 2.5 and -1.25
+  patch.host.setChoice(queue_pin::kUseFile, 0);
+  patch.host.setFloat(queue_pin::kQueueLength, 4.0f);  // first change at No: resize only
   // writePos 3, readPos 0: pushes read slots 0, 1, 2 and then the first pushed value.
   EXPECT_EQ(patch.push({1, 2, 3, 4}), (std::vector<float>{2.5f, -1.25f, 0, 1}));
 }
@@ -174,12 +174,12 @@ TEST(DataFileStory, AnUnchangedLengthStillReallocatesAndResets) {
   ScratchDirectory dir;
   dir.write(kDefaultFile, "0, 10.000000, 20.000000, 30.000000\r\n");
   Patch patch(dir.path());
-  patch.host.setText(Patch::kFileName, kDefaultFile);
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);  // loads: writePos 0, slots 1, 2, 3
-  patch.host.setChoice(Patch::kUseFile, 0);
+  patch.host.setText(queue_pin::kFileName, kDefaultFile);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);  // loads: writePos 0, slots 1, 2, 3
+  patch.host.setChoice(queue_pin::kUseFile, 0);
   patch.host.clearRequests();
   // The old first change at No: no load, but writePos 2 and readPos 0 again.
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ResolvePath), 0u);
   EXPECT_EQ(patch.push({7, 8, 9}), (std::vector<float>{1, 2, 7}));
 }
@@ -187,20 +187,20 @@ TEST(DataFileStory, AnUnchangedLengthStillReallocatesAndResets) {
 TEST(DataFileStory, ALengthChangeWithoutADataFileStartsAtSlotZero) {
   ScratchDirectory dir;
   Patch patch(dir.path());
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.push({1, 2, 3}), (std::vector<float>{0, 0, 1}));
   // Slots 1, 2, 3 again; the failed load leaves writePos 0 and readPos 1 (a reset alone would
   // leave writePos 2 and readPos 0, and the next push would read slot 0).
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.push({7}), (std::vector<float>{2}));
 }
 
 TEST(DataFileStory, ALengthChangeThatLoadsNothingKeepsOutput) {
   ScratchDirectory dir;
   Patch patch(dir.path());
-  patch.host.setFloat(Patch::kQueueLength, 1.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 1.0f);
   patch.push({8});
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.output(), 8.0f);
 }
 
@@ -208,7 +208,7 @@ TEST(DataFileStory, ClosingWithoutSlotsWritesNothing) {
   ScratchDirectory dir;
   {
     Patch patch(dir.path());
-    patch.host.setText(Patch::kFileName, kDefaultFile);
+    patch.host.setText(queue_pin::kFileName, kDefaultFile);
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -222,7 +222,7 @@ TEST(DataFileStory, ClosingWithUseFileAtNoLeavesTheFileAsItWas) {
   {
     FilePatch patch(dir, kDefaultFile, 2.0f);
     EXPECT_EQ(patch.patch.push({7, 8}), (std::vector<float>{1, 7}));
-    patch.patch.host.setChoice(Patch::kUseFile, 0);
+    patch.patch.host.setChoice(queue_pin::kUseFile, 0);
     EXPECT_EQ(patch.patch.host.close(), 1);
   }
   EXPECT_EQ(dir.read(kDefaultFile), loaded);
@@ -250,8 +250,8 @@ void saveOneAndTwo(const std::string& directory, const std::string& name = "data
 // A queue of two slots on `directory`/data.txt is cleared, then closes without saving.
 void clearWithUseFile(const std::string& directory) {
   FilePatch file(directory, "data.txt", 2.0f);
-  file.patch.host.setChoice(Patch::kClear, 1);
-  file.patch.host.setChoice(Patch::kUseFile, 0);
+  file.patch.host.setChoice(queue_pin::kClear, 1);
+  file.patch.host.setChoice(queue_pin::kUseFile, 0);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {

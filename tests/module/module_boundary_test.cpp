@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "abi/host_command.h"
+#include "queue_module/queue_pins.h"
 #include "tests/module/module_fixture.h"
 #include "tests/scratch_directory.h"
 
@@ -21,6 +22,7 @@ using vornel::HostCommand;
 using vornel::HostRequest;
 using vornel::ModuleProperties;
 using vornel::PinDescription;
+namespace queue_pin = vornel::queue_pin;
 
 constexpr unsigned char kSentinel = 0xA5;
 
@@ -238,18 +240,17 @@ std::vector<float> heldFrom(std::int32_t count,
 // in one block comes back into the queue in the next. Blocks long enough for the engine's vector
 // paths, with no edge on the first sample of a vector.
 TEST(Process, OutputSharingTheBufferOfInputPushesWhatTheBufferHeld) {
-  constexpr std::int32_t kInput = 0, kNext = 1, kOutput = 4, kQueueLength = 5, kUseFile = 6;
   constexpr std::int32_t kCount = 64;
   ScratchDirectory dir;
   ModuleHost host(builtModule(), semhost::HostOptions{std::nullopt, 0x5747, dir.path(), 8192, {}});
   ASSERT_TRUE(host.make());
-  host.shareBuffer(kOutput, kInput);
+  host.shareBuffer(queue_pin::kOutput, queue_pin::kInput);
   host.start();
-  host.setChoice(kUseFile, 0);
-  host.setFloat(kQueueLength, 3.0f);
-  float* shared = host.buffer(kInput);
-  ASSERT_EQ(host.buffer(kOutput), shared);
-  float* next = host.buffer(kNext);
+  host.setChoice(queue_pin::kUseFile, 0);
+  host.setFloat(queue_pin::kQueueLength, 3.0f);
+  float* shared = host.buffer(queue_pin::kInput);
+  ASSERT_EQ(host.buffer(queue_pin::kOutput), shared);
+  float* next = host.buffer(queue_pin::kNext);
   std::fill(next, next + kCount, 0.0f);
   std::fill(shared, shared + kCount, -9.0f);  // never read: no edge there
   const std::int32_t edges[] = {3, 13, 23, 33, 43, 53};

@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "host/module_host.h"
+#include "queue_module/queue_pins.h"
 #include "tests/module/module_fixture.h"
 #include "tests/scratch_directory.h"
+
+namespace queue_pin = vornel::queue_pin;
 
 // One queue module in a patch: made, described, connected and opened by a test host whose
 // data directory is the given one.
 class Patch {
  public:
-  static constexpr std::int32_t kInput = 0, kNext = 1, kFileName = 2, kClear = 3, kOutput = 4,
-                                kQueueLength = 5, kUseFile = 6;
-
   explicit Patch(const std::string& dataDirectory = "",
                  std::optional<std::int32_t> pinCount = std::nullopt)
       : host(builtModule(), semhost::HostOptions{pinCount, 0x5747, dataDirectory, 8192, {}}) {
@@ -29,8 +29,8 @@ class Patch {
   // One block in which Next rises once for each value, with that value at Input; answers what
   // Output carries at each rising edge.
   std::vector<float> push(const std::vector<float>& values) {
-    float* input = host.buffer(kInput);
-    float* next = host.buffer(kNext);
+    float* input = host.buffer(queue_pin::kInput);
+    float* next = host.buffer(queue_pin::kNext);
     for (std::size_t i = 0; i < values.size(); ++i) {
       input[2 * i] = values[i];
       next[2 * i] = 1.0f;
@@ -38,16 +38,17 @@ class Patch {
       next[2 * i + 1] = 0.0f;
     }
     host.process(0, static_cast<std::int32_t>(2 * values.size()));
+    const float* output = host.buffer(queue_pin::kOutput);
     std::vector<float> atEdges;
-    for (std::size_t i = 0; i < values.size(); ++i) atEdges.push_back(host.buffer(kOutput)[2 * i]);
+    for (std::size_t i = 0; i < values.size(); ++i) atEdges.push_back(output[2 * i]);
     return atEdges;
   }
 
   // What Output carries now, from a one-sample block without an edge.
   std::uint32_t outputBits() {
-    host.buffer(kNext)[0] = 0.0f;
+    host.buffer(queue_pin::kNext)[0] = 0.0f;
     host.process(0, 1);
-    return std::bit_cast<std::uint32_t>(host.buffer(kOutput)[0]);
+    return std::bit_cast<std::uint32_t>(host.buffer(queue_pin::kOutput)[0]);
   }
   float output() { return std::bit_cast<float>(outputBits()); }
 

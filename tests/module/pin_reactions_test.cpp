@@ -43,8 +43,8 @@ TEST(QueueLength, TruncatesTowardZeroAndKeepsAtLeastOne) {
     for (std::int16_t useFile : {0, 1}) {
       ScratchDirectory dir;
       Patch patch(dir.path());
-      patch.host.setChoice(Patch::kUseFile, useFile);
-      patch.host.setFloat(Patch::kQueueLength, c.queueLength);
+      patch.host.setChoice(queue_pin::kUseFile, useFile);
+      patch.host.setFloat(queue_pin::kQueueLength, c.queueLength);
       EXPECT_EQ(patch.measureLength(), c.expected)
           << "Queue Length " << c.queueLength << ", Use File? " << useFile;
     }
@@ -54,7 +54,7 @@ TEST(QueueLength, TruncatesTowardZeroAndKeepsAtLeastOne) {
 TEST(QueueLength, OutputDelaysEachValueByLengthMinusOnePushes) {
   ScratchDirectory dir;
   Patch patch(dir.path());
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.push({1, 2, 3, 4, 5}), (std::vector<float>{0, 0, 1, 2, 3}));
   EXPECT_EQ(patch.output(), 3.0f) << "Output holds the front value between edges";
 }
@@ -63,13 +63,13 @@ TEST(QueueLength, AnImpossibleLengthLeavesTheQueueAsItWas) {
   if (sizeof(void*) != 4) GTEST_SKIP() << "a 64-bit process may get 8 GiB of address space";
   ScratchDirectory dir;
   Patch patch(dir.path());
-  patch.host.setChoice(Patch::kUseFile, 0);
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setChoice(queue_pin::kUseFile, 0);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   patch.push({1, 2});
   const float before = patch.output();
   // 2^31 - 128 slots: 8 GiB, more than any 32-bit host can give; the module must refuse it
   // quietly.
-  patch.host.setFloat(Patch::kQueueLength, 2147483520.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 2147483520.0f);
   EXPECT_EQ(patch.output(), before);
   EXPECT_EQ(patch.push({3, 4, 5}), (std::vector<float>{1, 2, 3}))
       << "same length, same slots, same positions";
@@ -79,7 +79,7 @@ TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
   ScratchDirectory dir;
   Patch patch(dir.path());
   patch.host.clearRequests();
-  patch.host.setFloat(Patch::kQueueLength, 2.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
   const auto& r = patch.host.requests();
   ASSERT_GE(r.size(), 3u);
   // The tag first, then the status of "Output" carrying it, then the routine change.
@@ -89,13 +89,13 @@ TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
   ASSERT_NE(status, r.end());
   ASSERT_NE(status, r.begin());
   EXPECT_EQ((status - 1)->request, static_cast<std::int32_t>(HostRequest::GetStatusTag));
-  EXPECT_EQ(status->index, Patch::kOutput);
+  EXPECT_EQ(status->index, queue_pin::kOutput);
   EXPECT_EQ(status->value, 1);
   EXPECT_EQ(status->pointer, 0x5747);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 1u);
 
   patch.host.clearRequests();
-  patch.host.setFloat(Patch::kQueueLength, 3.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 0u)
       << "the sleeping routine is already installed";
 
@@ -110,7 +110,7 @@ TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
   EXPECT_EQ(patch.host.countRequests(HostRequest::Suspend), 2u);
 
   // Any change starts the countdown again.
-  patch.host.setChoice(Patch::kClear, 0);
+  patch.host.setChoice(queue_pin::kClear, 0);
   patch.host.clearRequests();
   patch.host.process(0, 1023);
   EXPECT_EQ(patch.host.countRequests(HostRequest::Suspend), 0u);
@@ -119,9 +119,9 @@ TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
 TEST(Routine, AStreamingNextRunsThePlainRoutineAndReportsStreaming) {
   ScratchDirectory dir;
   Patch patch(dir.path());
-  patch.host.setFloat(Patch::kQueueLength, 2.0f);  // installs the sleeping routine
+  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);  // installs the sleeping routine
   patch.host.clearRequests();
-  patch.host.sendPinState(Patch::kNext, PinState::Streaming);
+  patch.host.sendPinState(queue_pin::kNext, PinState::Streaming);
   ASSERT_EQ(patch.host.countRequests(HostRequest::SetPinStatus), 1u);
   const auto& status =
       *std::find_if(patch.host.requests().begin(), patch.host.requests().end(), [](const auto& q) {
@@ -135,7 +135,7 @@ TEST(Routine, AStreamingNextRunsThePlainRoutineAndReportsStreaming) {
 
   // The streaming state persists: a later one-off change still reports streaming.
   patch.host.clearRequests();
-  patch.host.setFloat(Patch::kQueueLength, 2.0f);
+  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
   EXPECT_EQ(patch.host.requests().back().request,
             static_cast<std::int32_t>(HostRequest::SetPinStatus));
   EXPECT_EQ(patch.host.requests().back().value, 2);
@@ -145,9 +145,9 @@ TEST(Routine, WithoutAnOutputEntryNoStatusIsSentButTheRoutineIsChosen) {
   ScratchDirectory dir;
   Patch patch(dir.path(), 3);  // the host reports only three pins: no "Output" entry
   patch.host.clearRequests();
-  patch.host.setChoice(Patch::kUseFile, 0);  // index 6: outside the table, ignored
+  patch.host.setChoice(queue_pin::kUseFile, 0);  // index 6: outside the table, ignored
   EXPECT_TRUE(patch.host.requests().empty());
-  patch.host.setText(Patch::kFileName, "other.txt");
+  patch.host.setText(queue_pin::kFileName, "other.txt");
   EXPECT_EQ(patch.host.countRequests(HostRequest::SetPinStatus), 0u);
   EXPECT_EQ(patch.host.countRequests(HostRequest::GetStatusTag), 0u);
   EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 1u);
@@ -160,7 +160,7 @@ TEST(Events, OutOfRangeAndEarlyEventsAreIgnored) {
   ASSERT_TRUE(host.make());
   host.describePins();
   host.connect();
-  host.sendPinState(Patch::kQueueLength, PinState::OneOff);  // before open: no table yet
+  host.sendPinState(queue_pin::kQueueLength, PinState::OneOff);  // before open: no table yet
   host.sendPinState(0, PinState::Streaming);
   EXPECT_TRUE(host.requests().empty());
   host.command(vornel::HostCommand::Open);
@@ -175,7 +175,7 @@ TEST(Events, OutOfRangeAndEarlyEventsAreIgnored) {
   }
   vornel::HostEvent ignoredType{};
   ignoredType.type = 7;
-  ignoredType.index = Patch::kQueueLength;
+  ignoredType.index = queue_pin::kQueueLength;
   host.sendEvent(ignoredType);
   EXPECT_TRUE(host.requests().empty());
 }
@@ -184,13 +184,13 @@ TEST(Clear, WithUseFileAtNoTouchesNeitherSlotsNorFile) {
   ScratchDirectory dir;
   dir.write("Vornel2Data.txt", "0, 5.000000\r\n");
   Patch patch(dir.path());
-  patch.host.setChoice(Patch::kUseFile, 0);
-  patch.host.setFloat(Patch::kQueueLength, 1.0f);
+  patch.host.setChoice(queue_pin::kUseFile, 0);
+  patch.host.setFloat(queue_pin::kQueueLength, 1.0f);
   patch.push({4});
-  patch.host.setChoice(Patch::kClear, 1);
+  patch.host.setChoice(queue_pin::kClear, 1);
   EXPECT_EQ(patch.output(), 4.0f);
   EXPECT_TRUE(dir.read("Vornel2Data.txt").has_value());
-  patch.host.setChoice(Patch::kClear, 0);
+  patch.host.setChoice(queue_pin::kClear, 0);
   EXPECT_EQ(patch.output(), 4.0f);
 }
 
@@ -221,10 +221,10 @@ TEST(Clear, ActsOnlyAtYesWithUseFileAtYesAndResetsEverySlotAndPosition) {
     dir.write("Vornel2Data.txt", loaded);
     {
       Patch patch(dir.path());
-      patch.host.setFloat(Patch::kQueueLength, 3.0f);
+      patch.host.setFloat(queue_pin::kQueueLength, 3.0f);
       ASSERT_EQ(patch.push({4}), std::vector<float>{2});
-      patch.host.setChoice(Patch::kUseFile, c.useFile);
-      patch.host.setChoice(Patch::kClear, c.clear);
+      patch.host.setChoice(queue_pin::kUseFile, c.useFile);
+      patch.host.setChoice(queue_pin::kClear, c.clear);
       EXPECT_EQ(patch.output(), c.outputAfter);
       EXPECT_EQ(dir.read("Vornel2Data.txt"), c.fileAfterClear);
       EXPECT_EQ(patch.host.close(), 1);

@@ -11,17 +11,19 @@
 #endif
 
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 
 namespace vornel {
 namespace {
 
-void setLength(QueueModule& q, std::int32_t length) {
-  q.previousLength = q.length;
-  q.length = length;
+void setLength(QueueModuleProbe& q, std::int32_t length) {
+  q.setLength(length);
   q.resize();
 }
 
-std::vector<SampleBits> slotsOf(const QueueModule& q) { return {q.slots, q.slots + q.length}; }
+std::vector<SampleBits> slotsOf(const QueueModuleProbe& q) {
+  return {q.slots(), q.slots() + q.length()};
+}
 
 struct ResizeCase {
   const char* why;
@@ -40,23 +42,24 @@ TEST(Resize, KeepsLeadingValuesAtTheirIndices) {
       {"negative becomes one", 3, -2, 2, {1}, 0, 0},
   };
   for (const auto& c : cases) {
-    QueueModule q(nullptr, 0);
+    QueueModule queue(nullptr, 0);
+    QueueModuleProbe q(queue);
     setLength(q, c.from);
-    for (std::int32_t i = 0; i < c.from; ++i) q.slots[i] = static_cast<SampleBits>(i + 1);
-    q.writePos = c.writePos;
-    q.readPos = (c.writePos + 1) % c.from;
+    for (std::int32_t i = 0; i < c.from; ++i) q.slots()[i] = static_cast<SampleBits>(i + 1);
+    q.setWritePos(c.writePos);
     setLength(q, c.to);
     EXPECT_EQ(slotsOf(q), c.expectedSlots) << c.why;
-    EXPECT_EQ(q.writePos, c.expectedWritePos) << c.why;
-    EXPECT_EQ(q.readPos, c.expectedReadPos) << c.why;
+    EXPECT_EQ(q.writePos(), c.expectedWritePos) << c.why;
+    EXPECT_EQ(q.readPos(), c.expectedReadPos) << c.why;
   }
 }
 
 TEST(Resize, FirstResizeCreatesZeroSlots) {
-  QueueModule q(nullptr, 0);
-  EXPECT_EQ(q.slots, nullptr);
+  QueueModule queue(nullptr, 0);
+  QueueModuleProbe q(queue);
+  EXPECT_EQ(q.slots(), nullptr);
   q.resize();
-  ASSERT_NE(q.slots, nullptr);
+  ASSERT_NE(q.slots(), nullptr);
   EXPECT_EQ(slotsOf(q), (std::vector<SampleBits>{0, 0}));
 }
 
@@ -64,16 +67,16 @@ TEST(Resize, FirstResizeCreatesZeroSlots) {
 // 32-bit process can address (on such a build the byte count itself overflows). Unused under
 // AddressSanitizer, whose builds skip the check.
 [[maybe_unused]] bool hugeLengthsLeaveTheQueueAsItWas() {
-  QueueModule q(nullptr, 0);
+  QueueModule queue(nullptr, 0);
+  QueueModuleProbe q(queue);
   setLength(q, 3);
-  q.slots[0] = 11;
-  q.writePos = 2;
-  q.readPos = 0;
-  SampleBits* before = q.slots;
+  q.slots()[0] = 11;
+  q.setWritePos(2);
+  SampleBits* before = q.slots();
   for (std::int32_t huge : {INT32_MAX, 1 << 30}) {
     setLength(q, huge);
-    if (q.length != 3 || q.slots != before || q.slots[0] != 11 || q.writePos != 2 ||
-        q.readPos != 0) {
+    if (q.length() != 3 || q.slots() != before || q.slots()[0] != 11 || q.writePos() != 2 ||
+        q.readPos() != 0) {
       return false;
     }
   }

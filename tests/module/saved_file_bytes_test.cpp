@@ -53,9 +53,9 @@ TEST(SavedFileBytes, AreTheSameOnEveryBuild) {
   ScratchDirectory dir;
   {
     Patch patch(dir.path());
-    patch.host.setChoice(Patch::kUseFile, 1);
+    patch.host.setChoice(queue_pin::kUseFile, 1);
     // A new length with Use File? at Yes reads the (missing) file: write position 0.
-    patch.host.setFloat(Patch::kQueueLength, static_cast<float>(std::size(kSlots)));
+    patch.host.setFloat(queue_pin::kQueueLength, static_cast<float>(std::size(kSlots)));
     std::vector<float> values;
     for (const SlotText& slot : kSlots) values.push_back(std::bit_cast<float>(slot.bits));
     patch.push(values);
