@@ -71,7 +71,6 @@ void printTable(const BenchSettings& settings, const BenchResult& result, std::o
 int runBench(const BenchOptions& options, std::ostream& out) {
   checkSettings(options.settings);
   auto library = loadModule(options.modulePath);
-  CrashGuard::install();
   CrashGuard::during("while the bench ran it");
   const BenchResult result = runBenchmark(*library, options.settings);
   if (options.json) {

@@ -15,9 +15,9 @@ struct BenchOptions {
 };
 
 // Measures the module's cost per block for each clock pattern (see runBenchmark) and prints it
-// as a table with a line of what was run, or as one JSON object. Throws UserError for settings
-// out of range and for modules that cannot be loaded or run; a crash of the module gives one line
-// and exit status 3. Answers the exit status: 0.
+// as a table with a line of what was run and what the columns mean, or as one JSON object.
+// Throws UserError for settings out of range and for modules that cannot be loaded or run. Tells
+// CrashGuard what it is doing, for a tool that installed it. Answers the exit status: 0.
 int runBench(const BenchOptions& options, std::ostream& out);
 
 }  // namespace semhost

@@ -4,6 +4,7 @@
 
 #include "host/apply_command.h"
 #include "host/bench_command.h"
+#include "host/crash_guard.h"
 #include "host/generators.h"
 #include "host/info_command.h"
 #include "host/list_command.h"
@@ -185,7 +186,10 @@ int main(int argc, char** argv) {
                        std::cout);
       return 0;
     }
-    if (bench->parsed()) return semhost::runBench(benchOptions, std::cout);
+    if (bench->parsed()) {
+      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
+      return semhost::runBench(benchOptions, std::cout);
+    }
     return semhost::runValidate(*semhost::loadModule(modulePath), seed, std::cout);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version
