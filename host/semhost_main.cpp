@@ -101,8 +101,8 @@ void addBenchOptions(CLI::App& bench, semhost::BenchOptions& o) {
                    "module has one, else its second audio input); the others get noise");
   addNumberOption(
       bench, "--rate",
-      "Sample rate in Hz for the share of real time, above 0 and at most 10 MHz "
-      "(default 44100)",
+      "Sample rate in Hz, given to the module and behind the share of real time; above 0 "
+      "and at most 10 MHz (default 44100)",
       [&o](const std::string& t) { o.settings.sampleRate = finiteNumber("--rate", t); });
   addNumberOption(bench, "--block", "Samples per block, 1 to 1048576 (default 1024)",
                   [&o](const std::string& t) { o.settings.blockSize = blockSize(t); });

@@ -195,6 +195,10 @@ semhost_cli_test(semhost_bench_json STATUS 0
   ARGS bench ${module} --seconds 0.01 --clock-pin Input --rate 48000 --json
   SETTINGS -DSTDERR_LINES=0 -DONLY_FILES=
            "-DSTDOUT_MATCH=\n  \"clockPin\": \"Input\",\n  \"rate\": 48000.0,\n  \"block\": 1024,\n  \"seconds\": 0.01,\n  \"patterns\": \\[\n    {\n      \"pattern\": \"no edges\",\n      \"nsPerSample\": [0-9.e+-]+,\n      \"nsPerBlock\"")
+semhost_cli_test(semhost_bench_module_crashes STATUS 3
+  ARGS bench $<TARGET_FILE:crash_module> --seconds 0.01
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the bench ran it. no output was written\n$")
 set(bench_errors
   "clock_pin|--clock-pin|Output|the module has no audio input pin \"Output\". its audio input pins are \"Input\", \"Next\""
   "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
