@@ -34,8 +34,9 @@ std::vector<fs::directory_entry> entriesOf(const std::string& folder) {
 // Why the loader refused the file, said of "it": the listing names the file already.
 std::string refusal(const std::string& error, const std::string& path) {
   if (error.rfind(path + " ", 0) == 0) return "it" + error.substr(path.size());
-  if (error.rfind(path + ": ", 0) == 0)
+  if (error.rfind(path + ": ", 0) == 0) {
     return "it cannot be loaded: " + error.substr(path.size() + 2);
+  }
   return "it cannot be loaded: " + error;
 }
 
@@ -57,7 +58,7 @@ void describeLoaded(ListedFile& listed, const std::string& path) {
   listed.version = properties.version;
 }
 
-ListedFile listed(const fs::directory_entry& entry) {
+ListedFile listEntry(const fs::directory_entry& entry) {
   ListedFile listed;
   listed.file = entry.path().filename().string();
   std::error_code error;
@@ -77,7 +78,7 @@ ListedFile listed(const fs::directory_entry& entry) {
 
 std::vector<ListedFile> listModuleFolder(const std::string& folder) {
   std::vector<ListedFile> files;
-  for (const auto& entry : entriesOf(folder)) files.push_back(listed(entry));
+  for (const auto& entry : entriesOf(folder)) files.push_back(listEntry(entry));
   return files;
 }
 
