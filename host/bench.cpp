@@ -107,7 +107,8 @@ class BenchBuffers {
         moduleWalk_(block, stretch),
         copyWalk_(block, stretch) {
     for (std::size_t i = 0; i < host.pins().size(); ++i) {
-      if (isAudioOutput(host.pins()[i])) outputs_.push_back(host.buffer(static_cast<int>(i)));
+      if (isAudioOutput(host.pins()[i]))
+        outputs_.push_back(host.buffer(static_cast<std::int32_t>(i)));
     }
     if (outputs_.empty()) {
       scratch_.assign(static_cast<std::size_t>(stretch), 0.0f);
@@ -140,19 +141,19 @@ PatternCost measure(ClockPattern pattern, BenchBuffers& buffers, ModuleHost& hos
   auto copyBlock = [&buffers] { buffers.copyBlock(); };
   const std::int64_t moduleBlocks = blocksPerRound(processBlock, round);
   const std::int64_t copyBlocks = blocksPerRound(copyBlock, round);
-  const double block = settings.blockSize;
+  const double samplesPerBlock = settings.blockSize;
   std::vector<double> moduleNs, copyNs;
   double spent = 0.0;
   while (spent < settings.seconds || moduleNs.size() < kLeastRounds) {
     const double moduleSeconds = secondsFor(processBlock, moduleBlocks);
     const double copySeconds = secondsFor(copyBlock, copyBlocks);
-    moduleNs.push_back(moduleSeconds * 1e9 / (static_cast<double>(moduleBlocks) * block));
-    copyNs.push_back(copySeconds * 1e9 / (static_cast<double>(copyBlocks) * block));
+    moduleNs.push_back(moduleSeconds * 1e9 / (static_cast<double>(moduleBlocks) * samplesPerBlock));
+    copyNs.push_back(copySeconds * 1e9 / (static_cast<double>(copyBlocks) * samplesPerBlock));
     spent += moduleSeconds + copySeconds;
     host.clearRequests();  // a module that asks the host in every block holds no memory here
   }
   PatternCost cost{pattern, median(moduleNs), 0.0, median(copyNs), 0.0, 0.0};
-  cost.nsPerBlock = cost.nsPerSample * block;
+  cost.nsPerBlock = cost.nsPerSample * samplesPerBlock;
   cost.timesCopy = cost.nsPerSample / cost.copyNsPerSample;
   cost.realTimeShare = cost.nsPerSample * 1e-9 * settings.sampleRate;
   return cost;
