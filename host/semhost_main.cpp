@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include "host/apply_command.h"
+#include "host/bench_command.h"
+#include "host/crash_guard.h"
 #include "host/generators.h"
 #include "host/info_command.h"
+#include "host/list_command.h"
 #include "host/module_info.h"
 #include "host/module_library.h"
 #include "host/strict_number.h"
@@ -46,6 +49,15 @@ double finiteNumber(const std::string& option, const std::string& text) {
   return *value;
 }
 
+std::int32_t blockSize(const std::string& text) {
+  const auto value = semhost::parseWholeNumber(text, 1, 1 << 20);
+  if (!value) {
+    throw semhost::UserError("--block takes a whole number from 1 to 1048576, not \"" + text +
+                             "\"");
+  }
+  return static_cast<std::int32_t>(*value);
+}
+
 void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {
   apply.add_option("MODULE", o.modulePath, "Path of the module library")->required();
   apply
@@ -67,14 +79,7 @@ void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {
   addNumberOption(apply, "--rate", "Sample rate in Hz, above 0 and at most 10 MHz (default 44100)",
                   [&o](const std::string& t) { o.sampleRate = finiteNumber("--rate", t); });
   addNumberOption(apply, "--block", "Samples per block, 1 to 1048576 (default 1024)",
-                  [&o](const std::string& t) {
-                    const auto value = semhost::parseWholeNumber(t, 1, 1 << 20);
-                    if (!value) {
-                      throw semhost::UserError(
-                          "--block takes a whole number from 1 to 1048576, not \"" + t + "\"");
-                    }
-                    o.blockSize = static_cast<std::int32_t>(*value);
-                  });
+                  [&o](const std::string& t) { o.blockSize = blockSize(t); });
   addNumberOption(apply, "--seconds",
                   "Length of the render (default: the longest sound-file input)",
                   [&o](const std::string& t) { o.seconds = finiteNumber("--seconds", t); });
@@ -88,6 +93,24 @@ void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {
   apply.add_flag("--force", o.force, "Replace output files that exist");
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");
+}
+
+void addBenchOptions(CLI::App& bench, semhost::BenchOptions& o) {
+  bench.add_option("MODULE", o.modulePath, "Path of the module library")->required();
+  bench.add_option("--clock-pin", o.settings.clockPin,
+                   "The audio input that gets the clock patterns (default: \"Next\" where the "
+                   "module has one, else its second audio input); the others get noise");
+  addNumberOption(
+      bench, "--rate",
+      "Sample rate in Hz, given to the module and behind the share of real time; above 0 "
+      "and at most 10 MHz (default 44100)",
+      [&o](const std::string& t) { o.settings.sampleRate = finiteNumber("--rate", t); });
+  addNumberOption(bench, "--block", "Samples per block, 1 to 1048576 (default 1024)",
+                  [&o](const std::string& t) { o.settings.blockSize = blockSize(t); });
+  addNumberOption(
+      bench, "--seconds", "Measuring time of each pattern, above 0 and at most 3600 (default 1)",
+      [&o](const std::string& t) { o.settings.seconds = finiteNumber("--seconds", t); });
+  bench.add_flag("--json", o.json, "Print one JSON object instead of the table");
 }
 
 // CLI11's messages as the one line of an error.
@@ -129,6 +152,20 @@ int main(int argc, char** argv) {
       "validate", "Check a module against the host contract, each check in its own process");
   semhost::addValidateOptions(*validate, validateOptions);
 
+  std::string folder;
+  CLI::App* list = app.add_subcommand(
+      "list", "List the module files in a folder: name, identifier, version and build of each");
+  list->add_option("FOLDER", folder,
+                   "The folder: every file in it (not in its subfolders) is listed, files that "
+                   "are no modules with the reason")
+      ->required();
+  list->add_flag("--json", json, "Print one JSON object instead of the table");
+
+  semhost::BenchOptions benchOptions;
+  CLI::App* bench = app.add_subcommand(
+      "bench", "Measure a module's cost per block against a plain copy, for four clock patterns");
+  addBenchOptions(*bench, benchOptions);
+
   try {
     app.parse(argc, argv);
     if (info->parsed()) {
@@ -137,6 +174,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
+    if (list->parsed()) {
+      semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
+                       std::cout);
+      return 0;
+    }
+    if (bench->parsed()) {
+      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
+      return semhost::runBench(benchOptions, std::cout);
+    }
     return semhost::runValidate(validateOptions, std::cout);
   } catch (const CLI::Success& e) {
     return app.exit(e);  // --help, --version

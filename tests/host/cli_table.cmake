@@ -175,3 +175,38 @@ semhost_cli_test(semhost_error_not_loadable STATUS 2 ARGS info ${golden}/info_mo
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ")
 semhost_cli_test(semhost_error_no_exports STATUS 2 ARGS info $<TARGET_FILE:no_exports_module>
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=lacks getModuleProperties or makeModule")
+
+# --- list and bench
+semhost_cli_test(semhost_list_goes_on_past_files_that_are_no_modules STATUS 0 ARGS list .
+  SETTINGS "-DTRUNCATED_COPY=${module}|20000|cut.sem" -DMAKE_FILES=notes.txt -DSTDERR_LINES=0
+           "-DSTDOUT_MATCH=^File +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
+semhost_cli_test(semhost_list_json STATUS 0 ARGS list --json .
+  SETTINGS -DMAKE_FILES=notes.txt
+           "-DSTDOUT_MATCH=^{\n  \"folder\": \".\",\n  \"semhost\": \"[^\"]+\",\n  \"files\": \\[\n    {\n      \"file\": \"notes.txt\",\n      \"build\": null,")
+semhost_cli_test(semhost_error_list_no_folder STATUS 2 ARGS list gone
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: gone is no folder\n$")
+# bench prints what it ran, a line per pattern with five figures, and what they mean; it leaves
+# no file behind (the module's data files resolve in a temporary folder).
+set(figures " +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+%\n")
+semhost_cli_test(semhost_bench_table STATUS 0 ARGS bench ${module} --seconds 0.01 --block 256
+  SETTINGS -DSTDERR_LINES=0 -DONLY_FILES=
+           "-DSTDOUT_MATCH=^RB_Vornel2 on [^\n]+: \"Next\" clocked, the other audio inputs noise; block size 256, 44100 Hz, 0.01 s per pattern\nPattern +ns/sample +ns/block +copy ns/sample +x copy +real time\nno edges${figures}clock every 64 samples${figures}edge every other sample${figures}random clock${figures}ns: [^\n]+\nreal time: [^\n]+\n$")
+semhost_cli_test(semhost_bench_json STATUS 0
+  ARGS bench ${module} --seconds 0.01 --clock-pin Input --rate 48000 --json
+  SETTINGS -DSTDERR_LINES=0 -DONLY_FILES=
+           "-DSTDOUT_MATCH=\n  \"clockPin\": \"Input\",\n  \"rate\": 48000.0,\n  \"block\": 1024,\n  \"seconds\": 0.01,\n  \"patterns\": \\[\n    {\n      \"pattern\": \"no edges\",\n      \"nsPerSample\": [0-9.e+-]+,\n      \"nsPerBlock\"")
+semhost_cli_test(semhost_bench_module_crashes STATUS 3
+  ARGS bench $<TARGET_FILE:broken_crashes-in-third-block> --seconds 0.01
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the bench ran it. no output was written\n$")
+set(bench_errors
+  "clock_pin|--clock-pin|Output|the module has no audio input pin \"Output\". its audio input pins are \"Input\", \"Next\""
+  "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
+  "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\"")
+foreach(row IN LISTS bench_errors)
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row id)
+  list(POP_BACK row message)
+  semhost_cli_test(semhost_error_bench_${id} STATUS 2 ARGS bench ${module} ${row}
+    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}\n$" -DONLY_FILES=)
+endforeach()
