@@ -169,12 +169,16 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     if (info->parsed()) {
+      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
+      semhost::CrashGuard::during("while it was asked for its properties and pins");
       semhost::runInfo(*semhost::loadModule(modulePath),
                        json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
     if (list->parsed()) {
+      semhost::CrashGuard::install();
+      semhost::CrashGuard::during("while the listing asked a module for its properties");
       semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
                        std::cout);
       return 0;

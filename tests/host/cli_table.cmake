@@ -148,6 +148,15 @@ endif()
 semhost_cli_test(semhost_error_truncated_module STATUS 2 ARGS info t.sem
   SETTINGS "-DTRUNCATED_COPY=${module}|20000|t.sem" -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: t.sem: it is cut short or damaged: (loaded segment|section) [0-9]+ \\([0-9]+ bytes from byte [0-9]+\\) lies past the end of the file \\(20000 bytes\\)\n$")
+semhost_cli_test(semhost_info_module_crashes STATUS 3
+  ARGS info $<TARGET_FILE:broken_crashes-when-described>
+  SETTINGS -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while it was asked for its properties and pins")
+# (The whole module copied: a prefix longer than the file.)
+semhost_cli_test(semhost_list_module_crashes STATUS 3 ARGS list .
+  SETTINGS "-DTRUNCATED_COPY=$<TARGET_FILE:broken_crashes-when-described>|100000000|c.sem"
+           -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the listing asked a module for its properties")
 semhost_cli_test(semhost_apply_module_crashes STATUS 3
   ARGS apply $<TARGET_FILE:broken_crashes-in-third-block> --seconds 1 -o out.wav --plot out.svg
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=

@@ -9,6 +9,8 @@
 //   crashes-at-11025-hz            a block at 11025 Hz writes through a null pointer
 //   crashes-in-third-block         the third block writes through a null pointer, whatever the
 //                                  rate (for semhost apply's crash report)
+//   crashes-when-described         getModuleProperties writes through a null pointer (for the
+//                                  crash reports of semhost info and list)
 //   hangs-at-offset-100            a block at offset 100 never returns
 //   outputs-nan                    every output sample is 0/0
 //   allocates-in-process           every block allocates and frees a scratch buffer
@@ -51,6 +53,7 @@ struct BrokenModule {
 };
 
 vornel::ProcessDescriptorAnswer answer{};
+float* volatile nowhere = nullptr;  // what the crashes write through
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
@@ -76,7 +79,6 @@ void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
 void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
   auto& m = *static_cast<BrokenModule*>(instance);
   if (m.input == nullptr || m.output == nullptr) return;
-  static float* volatile nowhere = nullptr;  // what the crashes write through
   if constexpr (fault("crashes-at-11025-hz")) {
     if (m.sampleRate == 11025.0f) *nowhere = 1.0f;
   }
@@ -139,6 +141,7 @@ extern "C" {
 BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
                                                         vornel::ModuleProperties* p) noexcept {
   if (p == nullptr || index != 0) return 0;
+  if constexpr (fault("crashes-when-described")) *nowhere = 1.0f;
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
