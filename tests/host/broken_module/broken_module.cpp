@@ -6,10 +6,12 @@
 //   writes-past-block              every block writes one sample past its end
 //   writes-before-block            every block writes one sample before its start
 //   writes-into-input              every block writes its input buffer too
-//   crashes-at-11025-hz            a block at 11025 Hz writes through a null pointer
-//   crashes-in-third-block         the third block writes through a null pointer, whatever the
+//   crashes-at-11025-hz            a block at 11025 Hz writes to an address no process maps
+//   crashes-in-third-block         the third block writes to an address no process maps, whatever
+//   the
 //                                  rate (for semhost apply's crash report)
-//   crashes-when-described         getModuleProperties writes through a null pointer (for the
+//   crashes-when-described         getModuleProperties writes to an address no process maps (for
+//   the
 //                                  crash reports of semhost info and list)
 //   hangs-at-offset-100            a block at offset 100 never returns
 //   outputs-nan                    every output sample is 0/0
@@ -53,7 +55,11 @@ struct BrokenModule {
 };
 
 vornel::ProcessDescriptorAnswer answer{};
-float* volatile nowhere = nullptr;  // what the crashes write through
+// What the crashes write through: an address in the first page, which no process maps (not null,
+// so that the sanitizers' null checks let the store reach the hardware), read at run time so that
+// no compiler sees through it.
+volatile std::uintptr_t nowhereAddress = 16;
+void crash() { *reinterpret_cast<volatile float*>(nowhereAddress) = 1.0f; }
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
@@ -80,10 +86,10 @@ void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
   auto& m = *static_cast<BrokenModule*>(instance);
   if (m.input == nullptr || m.output == nullptr) return;
   if constexpr (fault("crashes-at-11025-hz")) {
-    if (m.sampleRate == 11025.0f) *nowhere = 1.0f;
+    if (m.sampleRate == 11025.0f) crash();
   }
   if constexpr (fault("crashes-in-third-block")) {
-    if (++m.blocks == 3) *nowhere = 1.0f;
+    if (++m.blocks == 3) crash();
   }
   if constexpr (fault("hangs-at-offset-100")) {
     volatile bool forever = offset == 100;
@@ -141,7 +147,7 @@ extern "C" {
 BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
                                                         vornel::ModuleProperties* p) noexcept {
   if (p == nullptr || index != 0) return 0;
-  if constexpr (fault("crashes-when-described")) *nowhere = 1.0f;
+  if constexpr (fault("crashes-when-described")) crash();
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
