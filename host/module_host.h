@@ -1,5 +1,11 @@
 #pragma once
 
+// semhost, host/: a host of this contract without the host. module_file reads a module's headers
+// without loading it, module_library loads it, module_host plays the host for one instance
+// (startup announces its pins as the host does), render runs its blocks; the commands are
+// *_command.cpp (info, apply, list, bench) and validate/ (the checks); formats/ holds the files
+// semhost reads and writes (WAV and RF64, CSV, SVG, JSON, sound files).
+
 #include <cstdint>
 #include <functional>
 #include <map>
