@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "queue_module/file_store.h"
+#include "host/temp_directory.h"
+#include "queue_module/data_file/file_store.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 
 namespace {
 
@@ -28,55 +29,53 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A queue of kSlots audio-like values (uniform in [-1, 1]) whose data file is in the temporary
-// directory.
+// A queue of kSlots audio-like values (uniform in [-1, 1]) whose data file is in a temporary
+// directory of its own.
 struct BenchQueue {
-  BenchQueue() : queue(nullptr, 0) {
-    path = (std::filesystem::temp_directory_path() / "vornel-data-file-bench.txt").string();
-    std::strncpy(queue.resolvedPath, path.c_str(), sizeof queue.resolvedPath - 1);
-    queue.length = kSlots;
-    queue.previousLength = kSlots;
+  BenchQueue() : module(nullptr, 0), path(directory.file("data.txt").string()) {
+    queue.setResolvedPath(path.c_str());
+    queue.setLength(kSlots);
     queue.resize();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> audio(-1.0f, 1.0f);
     for (std::int32_t i = 0; i < kSlots; ++i) {
-      queue.slots[i] = std::bit_cast<std::uint32_t>(audio(random));
+      queue.slots()[i] = std::bit_cast<std::uint32_t>(audio(random));
     }
-    queue.writePos = kSlots / 3;
+    queue.setWritePos(kSlots / 3);
   }
-  ~BenchQueue() { std::filesystem::remove(path); }
 
-  vornel::QueueModule queue;
+  semhost::TempDirectory directory{"vornel-data-file-bench-"};
+  vornel::QueueModule module;
+  vornel::QueueModuleProbe queue{module};
   std::string path;
 };
 
-void saveReference(const vornel::QueueModule& q, const std::string& path) {
+void saveReference(const vornel::QueueModuleProbe& q, const std::string& path) {
   std::string text;
   char value[64];
-  std::snprintf(value, sizeof value, "%d, ", q.writePos);
+  std::snprintf(value, sizeof value, "%d, ", q.writePos());
   text += value;
-  for (std::int32_t i = 0; i < q.length; ++i) {
-    const double tenTimes = static_cast<double>(std::bit_cast<float>(q.slots[i])) * 10.0;
-    const bool endsLine = i % 10 == 9 || i == q.length - 1;
+  for (std::int32_t i = 0; i < q.length(); ++i) {
+    const double tenTimes = static_cast<double>(std::bit_cast<float>(q.slots()[i])) * 10.0;
+    const bool endsLine = i % 10 == 9 || i == q.length() - 1;
     std::snprintf(value, sizeof value, endsLine ? "%f\r\n" : "%f, ", tenTimes);
     text += value;
   }
   vornel::replaceFile(path.c_str(), text.data(), text.size());
 }
 
-std::uint32_t loadReference(vornel::QueueModule& q, const std::string& path) {
-  vornel::FileText file;
-  vornel::readWholeFile(path.c_str(), file);
+std::uint32_t loadReference(vornel::QueueModuleProbe& q, const std::string& path) {
+  std::string file = semhost::readFile(path).value_or("");
   const char* delimiters = ",\n\t \r\n";
   char* token = std::strtok(file.data(), delimiters);
-  q.writePos = static_cast<std::int32_t>(std::strtol(token, nullptr, 10));
+  q.setWritePos(static_cast<std::int32_t>(std::strtol(token, nullptr, 10)));
   std::int32_t i = 0;
-  for (token = std::strtok(nullptr, delimiters); token != nullptr && i < q.length;
+  for (token = std::strtok(nullptr, delimiters); token != nullptr && i < q.length();
        token = std::strtok(nullptr, delimiters)) {
     const float slot = static_cast<float>(std::strtod(token, nullptr) * static_cast<double>(0.1f));
-    q.slots[i++] = std::bit_cast<std::uint32_t>(slot);
+    q.slots()[i++] = std::bit_cast<std::uint32_t>(slot);
   }
-  return q.slots[q.writePos];
+  return q.slots()[q.writePos()];
 }
 
 void reportRatio(benchmark::State& state, double ours, double reference) {
@@ -107,7 +106,7 @@ void BM_LoadDataFile(benchmark::State& state) {
   for (auto _ : state) {
     auto start = Clock::now();
     b.queue.loadDataFile();
-    benchmark::DoNotOptimize(b.queue.outputValue);
+    benchmark::DoNotOptimize(b.queue.outputValue());
     ours += millisecondsSince(start);
     start = Clock::now();
     benchmark::DoNotOptimize(loadReference(b.queue, b.path));

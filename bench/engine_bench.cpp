@@ -16,15 +16,17 @@
 #include "bench/reference_loop.h"
 #include "host/module_host.h"
 #include "host/module_library.h"
-#include "queue_module/engine_path.h"
+#include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
-#include "tests/engine_path_scope.h"
+#include "queue_module/queue_module_probe.h"
+#include "queue_module/queue_pins.h"
+#include "tests/engine/engine_path_scope.h"
 
 namespace {
 
+namespace queue_pin = vornel::queue_pin;
+
 constexpr std::int32_t kBlock = 1024;
-constexpr std::int32_t kInputPin = 0, kNextPin = 1, kOutputPin = 4, kQueueLengthPin = 5,
-                       kUseFilePin = 6;
 constexpr const char* kReference = "reference_loop";
 
 enum class Next { AllZero, AllPositive, Sparse, Dense };
@@ -87,18 +89,18 @@ class Patch {
       : host_(builtModule(), hostOptions()) {
     host_.make();
     host_.start(44100.0f, kBlock);
-    connect(kInputPin, input());
-    connect(kNextPin, next());
-    connect(kOutputPin, outputOnInput ? input() : output());
+    connect(queue_pin::kInput, input());
+    connect(queue_pin::kNext, next());
+    connect(queue_pin::kOutput, outputOnInput ? input() : output());
     for (std::int32_t i = 0; i < kBlock; ++i) {
       next()[i] = nextSample(pattern, i);
       input()[i] = static_cast<float>(i) * 0.25f;
     }
-    host_.setChoice(kUseFilePin, 0);
-    host_.setFloat(kQueueLengthPin, static_cast<float>(length));
+    host_.setChoice(queue_pin::kUseFile, 0);
+    host_.setFloat(queue_pin::kQueueLength, static_cast<float>(length));
     if (streaming) {
-      host_.sendPinState(kInputPin, vornel::PinState::Streaming);
-      host_.sendPinState(kNextPin, vornel::PinState::Streaming);
+      host_.sendPinState(queue_pin::kInput, vornel::PinState::Streaming);
+      host_.sendPinState(queue_pin::kNext, vornel::PinState::Streaming);
     }
   }
   ~Patch() { host_.close(); }
@@ -130,16 +132,16 @@ void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool 
 }
 
 // The engine's paths for narrower CPUs, measured on this one: the queue engine of the static
-// library (a copy of the one in Module.sem) called directly, on a narrower path set as the tests
-// set it. What a host machine without AVX-512, or without AVX2, would see.
-void runEnginePath(benchmark::State& state, vornel::EnginePath path, Next pattern) {
+// library (a copy of the one in Module.sem) called directly, on a narrower path chosen through the
+// engine's selector, as the tests choose it. What a host machine without AVX-512, or without
+// AVX2, would see.
+void runEnginePath(benchmark::State& state, vornel::engine::Path path, Next pattern) {
   vornel::EnginePathScope scope(path);
   Buffers buffers;
   vornel::QueueModule queue(nullptr, 0);
-  queue.resize();
-  queue.inputBuffer = buffers.at(0);
-  queue.nextBuffer = buffers.at(1);
-  queue.outputBuffer = buffers.at(2);
+  vornel::QueueModuleProbe probe(queue);
+  probe.resize();
+  probe.setBuffers(buffers.at(0), buffers.at(1), buffers.at(2));
   for (std::int32_t i = 0; i < kBlock; ++i) {
     buffers.at(1)[i] = nextSample(pattern, i);
     buffers.at(0)[i] = static_cast<float>(i) * 0.25f;
@@ -190,19 +192,19 @@ void registerAll() {
   }
   struct PathCase {
     const char* name;
-    vornel::EnginePath path;
+    vornel::engine::Path path;
   };
   const PathCase paths[] = {
-      {"sse2", vornel::EnginePath::Sse2},
-      {"ssse3", vornel::EnginePath::Ssse3},
-      {"avx2", vornel::EnginePath::Avx2},
-      {"avx512", vornel::EnginePath::Avx512},
+      {"sse2", vornel::engine::Path::Sse2},
+      {"ssse3", vornel::engine::Path::Ssse3},
+      {"avx2", vornel::engine::Path::Avx2},
+      {"avx512", vornel::engine::Path::Avx512},
   };
   const Case patterns[] = {{"no_edges", Next::AllPositive, 2, true},
                            {"sparse_edges", Next::Sparse, 2, true},
                            {"dense_edges", Next::Dense, 2, true}};
   for (const PathCase& p : paths) {
-    if (!vornel::cpuRuns(p.path)) continue;
+    if (!vornel::engine::cpuRuns(p.path)) continue;
     for (const Case& c : patterns) {
       benchmark::RegisterBenchmark((std::string("path_") + p.name + "/" + c.name).c_str(),
                                    runEnginePath, p.path, c.pattern);

@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "queue_module/number_text.h"
+#include "queue_module/data_file/number_text.h"
 
 namespace {
 

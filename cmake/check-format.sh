@@ -4,5 +4,5 @@
 set -euo pipefail
 clang_format=$1
 cd "$2"
-find library module_base queue_module host tests bench fuzz \
+find abi library module_base queue_module host tests bench fuzz \
   \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 "$clang_format" --dry-run --Werror

@@ -2,16 +2,21 @@
 
 #include <string>
 
+#include "fuzz/fuzz_check.h"
+#include "host/temp_directory.h"
+
 namespace fuzz {
 
-// A directory of this fuzz process's own for data files, made on first use in $TMPDIR (or /tmp)
-// and removed with its files when the process exits normally.
-const std::string& dataDirectory();
+// This fuzz process's own directory for data files, made on first use in $TMPDIR (or the
+// system's temporary directory) and removed with its files when the process exits normally.
+inline const semhost::TempDirectory& dataDirectory() {
+  static const semhost::TempDirectory directory("vornel-fuzz-");
+  return directory;
+}
 
-// Removes every file in the data directory, so that each input starts from the same state.
-void emptyDataDirectory();
-
-// Writes `bytes` as the whole file `path`.
-void writeFile(const std::string& path, const std::string& bytes);
+// Writes `bytes` as the whole data file `name`.
+inline void writeDataFile(const std::string& name, const std::string& bytes) {
+  check(dataDirectory().write(name, bytes), "the fuzz host can write its data files");
+}
 
 }  // namespace fuzz

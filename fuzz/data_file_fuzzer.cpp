@@ -15,19 +15,23 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz/data_directory.h"
 #include "fuzz/fuzz_check.h"
-#include "queue_module/file_store.h"
-#include "queue_module/number_text.h"
+#include "host/temp_directory.h"
+#include "queue_module/data_file/file_store.h"
+#include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
 
 namespace {
 
 using fuzz::check;
 using vornel::QueueModule;
+using vornel::QueueModuleProbe;
 using vornel::SampleBits;
 
 constexpr std::int32_t kMaxLength = 4096;
@@ -83,15 +87,7 @@ std::string delimiters(std::size_t count) {
   return run;
 }
 
-std::string inData(const std::string& name) { return fuzz::dataDirectory() + "/" + name; }
-
-// Removes everything in the data directory, directories included.
-void removeAll() {
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(fuzz::dataDirectory(), ignored)) {
-    std::filesystem::remove_all(entry.path(), ignored);
-  }
-}
+std::string inData(const std::string& name) { return fuzz::dataDirectory().file(name).string(); }
 
 void makeLink(const std::string& target, const std::string& name) {
   check(symlink(target.c_str(), inData(name).c_str()) == 0, "the fuzz host can make links");
@@ -109,9 +105,9 @@ void makeDirectory(const std::string& name) {
 // them is to be read there.
 bool placeLoadPath(LoadPath kind, const std::string& file) {
   switch (kind) {
-    case LoadPath::File: fuzz::writeFile(inData("data.txt"), file); return true;
+    case LoadPath::File: fuzz::writeDataFile("data.txt", file); return true;
     case LoadPath::LinkToFile:
-      fuzz::writeFile(inData("loaded-target.txt"), file);
+      fuzz::writeDataFile("loaded-target.txt", file);
       makeLink("loaded-target.txt", "data.txt");
       return true;
     case LoadPath::Fifo: makeFifo("data.txt"); return false;
@@ -142,7 +138,7 @@ std::uint32_t modeOf(const std::string& path) {
 
 // No save leaves a temporary file behind, here or in the subdirectory a link leads into.
 void checkNoTemporaries() {
-  for (const std::string& directory : {fuzz::dataDirectory(), inData("sub")}) {
+  for (const std::string& directory : {fuzz::dataDirectory().path(), inData("sub")}) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
       check(entry.path().filename().string().rfind(vornel::kTemporaryPrefix, 0) != 0,
@@ -155,17 +151,16 @@ void checkNoTemporaries() {
 // easily produce.
 SampleBits pattern(std::int32_t i) { return 0x7F800001u + static_cast<SampleBits>(i); }
 
-void setPath(QueueModule& q, const std::string& path) {
-  check(path.size() < sizeof q.resolvedPath, "data path fits");
-  std::memcpy(q.resolvedPath, path.c_str(), path.size() + 1);
+void setPath(QueueModuleProbe& q, const std::string& path) {
+  check(path.size() < std::size_t{vornel::kResolvedPathSize}, "data path fits");
+  q.setResolvedPath(path.c_str());
 }
 
-void prepare(QueueModule& q, const Start& start) {
-  q.length = start.length;
-  q.previousLength = start.length;
+void prepare(QueueModuleProbe& q, const Start& start) {
+  q.setLength(start.length);
   if (!start.hasSlots) return;
   check(q.resize(), "small queues can be allocated");
-  for (std::int32_t i = 0; i < start.length; ++i) q.slots[i] = pattern(i);
+  for (std::int32_t i = 0; i < start.length; ++i) q.slots()[i] = pattern(i);
 }
 
 // The file's tokens as strtok finds them in the text up to its first zero byte.
@@ -179,27 +174,27 @@ std::vector<std::string> tokensOf(const std::string& file) {
   return tokens;
 }
 
-void checkLoad(const QueueModule& q, const Start& start, const std::string& file) {
-  check(q.slots != nullptr, "a load leaves slots");
-  check(q.length == start.length, "a load keeps the length");
+void checkLoad(const QueueModuleProbe& q, const Start& start, const std::string& file) {
+  check(q.slots() != nullptr, "a load leaves slots");
+  check(q.length() == start.length, "a load keeps the length");
   fuzz::checkPositions(q);
-  check(q.outputValue == q.slots[q.writePos], "outputValue == slots[writePos]");
+  check(q.outputValue() == q.slots()[q.writePos()], "outputValue == slots[writePos]");
   const std::vector<std::string> tokens = tokensOf(file);
   if (!tokens.empty()) {
     const std::string& first = tokens[0];
     const std::int32_t position =
         vornel::parseWritePosition(first.data(), first.data() + first.size());
-    if (position >= 0 && position < q.length)
-      check(q.writePos == position, "write position from the file");
+    if (position >= 0 && position < q.length())
+      check(q.writePos() == position, "write position from the file");
   }
-  for (std::int32_t i = 0; i < q.length; ++i) {
+  for (std::int32_t i = 0; i < q.length(); ++i) {
     const std::size_t token = static_cast<std::size_t>(i) + 1;
     if (token < tokens.size()) {
       const std::string& t = tokens[token];
-      check(q.slots[i] == vornel::parseSlotBits(t.data(), t.data() + t.size()),
+      check(q.slots()[i] == vornel::parseSlotBits(t.data(), t.data() + t.size()),
             "slot i from value token i");
     } else {
-      check(q.slots[i] == (start.hasSlots ? pattern(i) : 0u),
+      check(q.slots()[i] == (start.hasSlots ? pattern(i) : 0u),
             "slots beyond the file's values keep theirs");
     }
   }
@@ -207,12 +202,12 @@ void checkLoad(const QueueModule& q, const Start& start, const std::string& file
 
 // Where no regular file was read, the load sets the positions as for a missing file and
 // leaves the slots and Output as they were.
-void checkNothingLoaded(const QueueModule& q, const Start& start, SampleBits outputBefore) {
-  check(q.slots != nullptr, "a load leaves slots");
-  check(q.writePos == 0 && q.readPos == 1 % q.length, "positions as for a missing file");
-  check(q.outputValue == outputBefore, "Output stays when nothing is read");
-  for (std::int32_t i = 0; i < q.length; ++i) {
-    check(q.slots[i] == (start.hasSlots ? pattern(i) : 0u), "slots stay when nothing is read");
+void checkNothingLoaded(const QueueModuleProbe& q, const Start& start, SampleBits outputBefore) {
+  check(q.slots() != nullptr, "a load leaves slots");
+  check(q.writePos() == 0 && q.readPos() == 1 % q.length(), "positions as for a missing file");
+  check(q.outputValue() == outputBefore, "Output stays when nothing is read");
+  for (std::int32_t i = 0; i < q.length(); ++i) {
+    check(q.slots()[i] == (start.hasSlots ? pattern(i) : 0u), "slots stay when nothing is read");
   }
 }
 
@@ -223,21 +218,21 @@ std::size_t count(const std::string& text, const std::string& what) {
 }
 
 std::string readBack(const std::string& path) {
-  vornel::FileText text;
-  check(vornel::readWholeFile(path.c_str(), text), "the saved file exists");
-  return std::string(text.data(), text.size());
+  const std::optional<std::string> bytes = semhost::readFile(path);
+  check(bytes.has_value(), "the saved file exists");
+  return *bytes;
 }
 
 // One line per ten slots (the last one shorter), each ending "\r\n"; the write position and
 // every slot one token.
-void checkSavedText(const QueueModule& q, const std::string& text) {
+void checkSavedText(const QueueModuleProbe& q, const std::string& text) {
   check(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0,
         "the file ends with a line end");
-  check(count(text, "\r\n") == static_cast<std::size_t>((q.length + 9) / 10),
+  check(count(text, "\r\n") == static_cast<std::size_t>((q.length() + 9) / 10),
         "ten slots to a line");
-  check(tokensOf(text).size() == static_cast<std::size_t>(q.length) + 1,
+  check(tokensOf(text).size() == static_cast<std::size_t>(q.length()) + 1,
         "write position and every slot");
-  check(text.rfind(std::to_string(q.writePos) + ", ", 0) == 0,
+  check(text.rfind(std::to_string(q.writePos()) + ", ", 0) == 0,
         "the file starts with the write position");
 }
 
@@ -253,27 +248,28 @@ void checkSameSlot(SampleBits saved, SampleBits back) {
         "a saved slot comes back to within the file's precision");
 }
 
-void checkSavedReadsBack(QueueModule& q, const std::string& path, const std::string& target) {
+void checkSavedReadsBack(const QueueModuleProbe& q, const std::string& path,
+                         const std::string& target) {
   checkSavedText(q, readBack(target));
-  QueueModule again(nullptr, 0);
-  again.length = q.length;
-  again.previousLength = q.length;
+  QueueModule module(nullptr, 0);
+  QueueModuleProbe again(module);
+  again.setLength(q.length());
   setPath(again, path);
   again.loadDataFile();
-  check(again.writePos == q.writePos && again.readPos == q.readPos, "positions come back");
-  for (std::int32_t i = 0; i < q.length; ++i) checkSameSlot(q.slots[i], again.slots[i]);
+  check(again.writePos() == q.writePos() && again.readPos() == q.readPos(), "positions come back");
+  for (std::int32_t i = 0; i < q.length(); ++i) checkSameSlot(q.slots()[i], again.slots()[i]);
 }
 
 // Saves to saved.txt with `kind` there first: files and what links lead to are replaced (the
 // links staying), anything else stays as it was.
-void checkSave(QueueModule& q, SavePath kind) {
+void checkSave(QueueModuleProbe& q, SavePath kind) {
   const std::string path = inData("saved.txt");
   std::string target = path;
   switch (kind) {
     case SavePath::Nothing: break;
-    case SavePath::File: fuzz::writeFile(path, "old"); break;
+    case SavePath::File: fuzz::writeDataFile("saved.txt", "old"); break;
     case SavePath::LinkToFile:
-      fuzz::writeFile(inData("saved-target.txt"), "old");
+      fuzz::writeDataFile("saved-target.txt", "old");
       makeLink("saved-target.txt", "saved.txt");
       target = inData("saved-target.txt");
       break;
@@ -284,7 +280,7 @@ void checkSave(QueueModule& q, SavePath kind) {
     case SavePath::Fifo: makeFifo("saved.txt"); break;
     case SavePath::Directory: makeDirectory("saved.txt"); break;
     case SavePath::ReadOnlyFile:
-      fuzz::writeFile(path, "old");
+      fuzz::writeDataFile("saved.txt", "old");
       check(chmod(path.c_str(), 0444) == 0, "the fuzz host can make a file read-only");
       break;
     case SavePath::LinkIntoDirectory:
@@ -314,17 +310,18 @@ void checkSave(QueueModule& q, SavePath kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  removeAll();
+  fuzz::dataDirectory().empty();
   const Start start = decodeStart(data, size);
   const std::size_t skip = size < kHeaderSize ? size : kHeaderSize;
   const std::string file = delimiters(start.padding) +
                            std::string(reinterpret_cast<const char*>(data) + skip, size - skip);
   const bool readable = placeLoadPath(start.load, file);
 
-  QueueModule q(nullptr, 0);
+  QueueModule module(nullptr, 0);
+  QueueModuleProbe q(module);
   prepare(q, start);
   setPath(q, inData("data.txt"));
-  const SampleBits outputBefore = q.outputValue;
+  const SampleBits outputBefore = q.outputValue();
   q.loadDataFile();
   if (readable) {
     checkLoad(q, start, file);
@@ -332,6 +329,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNothingLoaded(q, start, outputBefore);
   }
   checkSave(q, start.save);
-  removeAll();
+  fuzz::dataDirectory().empty();
   return 0;
 }

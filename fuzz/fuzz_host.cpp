@@ -4,15 +4,19 @@
 #include <bit>
 #include <cstring>
 
+#include "abi/host_command.h"
+#include "abi/host_request.h"
 #include "fuzz/fuzz_check.h"
+#include "host/pin_access.h"
 #include "library/exports.h"
-#include "module_base/host_command.h"
-#include "module_base/host_request.h"
 
 namespace fuzz {
 
+using semhost::storeInVariable;
 using vornel::HostRequest;
 using vornel::QueueModule;
+using vornel::QueueModuleProbe;
+namespace queue_pin = vornel::queue_pin;
 
 namespace {
 
@@ -96,14 +100,9 @@ void FuzzHost::describePins() {
 }
 
 void FuzzHost::connect(bool withBuffers) {
-  if (pins_.empty()) return;
-  for (std::int32_t pin :
-       {QueueModule::kInputPin, QueueModule::kNextPin, QueueModule::kOutputPin}) {
-    float* address = withBuffers ? buffer(pin) : nullptr;
-    std::memcpy(pins_[pin].variable, &address, sizeof address);
-  }
-  const char* text = fileName_.c_str();
-  std::memcpy(pins_[QueueModule::kFileNamePin].variable, &text, sizeof text);
+  semhost::connectPins(
+      pins_, [&](std::int32_t pin) { return withBuffers ? buffer(pin) : nullptr; },
+      [&](std::int32_t) { return fileName_.c_str(); });
 }
 
 void FuzzHost::close() {
@@ -122,39 +121,26 @@ void FuzzHost::sendEvent(vornel::HostEvent event) {
 }
 
 void FuzzHost::setQueueLength(float value, std::int32_t state) {
-  if (!pins_.empty()) {
-    std::memcpy(pins_[QueueModule::kQueueLengthPin].variable, &value, sizeof value);
-  }
-  vornel::HostEvent event{};
-  event.value = state;
-  event.index = QueueModule::kQueueLengthPin;
-  sendEvent(event);
+  if (!pins_.empty()) storeInVariable(pins_[queue_pin::kQueueLength], value);
+  sendEvent(semhost::pinStateEvent(queue_pin::kQueueLength, state));
 }
 
 void FuzzHost::setChoice(std::int32_t pin, std::int16_t choice, std::int32_t state) {
-  if (!pins_.empty()) std::memcpy(pins_[pin].variable, &choice, sizeof choice);
-  vornel::HostEvent event{};
-  event.value = state;
-  event.index = pin;
-  sendEvent(event);
+  if (!pins_.empty()) storeInVariable(pins_[pin], choice);
+  sendEvent(semhost::pinStateEvent(pin, state));
 }
 
 void FuzzHost::setFileName(std::string text, std::int32_t state) {
   fileName_ = std::move(text);
-  if (!pins_.empty()) {
-    const char* address = fileName_.c_str();
-    std::memcpy(pins_[QueueModule::kFileNamePin].variable, &address, sizeof address);
-  }
-  vornel::HostEvent event{};
-  event.value = state;
-  event.index = QueueModule::kFileNamePin;
-  sendEvent(event);
+  const char* address = fileName_.c_str();
+  if (!pins_.empty()) storeInVariable(pins_[queue_pin::kFileName], address);
+  sendEvent(semhost::pinStateEvent(queue_pin::kFileName, state));
 }
 
 void FuzzHost::process(std::int32_t offset, std::int32_t count) {
   check(offset >= 0 && offset <= kBufferSamples && count <= kBufferSamples - offset,
         "the fuzz host asks only for blocks inside its buffers");
-  std::vector<float>& output = buffers_[QueueModule::kOutputPin];
+  std::vector<float>& output = buffers_[queue_pin::kOutput];
   std::fill(output.begin(), output.end(), std::bit_cast<float>(kUntouched));
   record_->process(record_->instance, offset, count);
   checkOutputBlock(offset, count);
@@ -162,17 +148,17 @@ void FuzzHost::process(std::int32_t offset, std::int32_t count) {
 }
 
 void FuzzHost::checkOutputBlock(std::int32_t offset, std::int32_t count) const {
-  const QueueModule& q = module();
-  const std::vector<float>& output = buffers_[QueueModule::kOutputPin];
+  const QueueModuleProbe q = probe();
+  const std::vector<float>& output = buffers_[queue_pin::kOutput];
   const bool connected =
-      q.inputBuffer != nullptr && q.nextBuffer != nullptr && q.outputBuffer == output.data();
-  const bool runs = q.processDescriptor().routine != &vornel::ModuleBase::emptyProcess;
+      q.inputBuffer() != nullptr && q.nextBuffer() != nullptr && q.outputBuffer() == output.data();
+  const bool runs = module().processDescriptor().routine != &vornel::ModuleBase::emptyProcess;
   for (std::int32_t i = 0; i < kBufferSamples; ++i) {
     const bool inBlock = connected && runs && i >= offset && i < offset + count;
     if (!inBlock) check(bitsOf(output[i]) == kUntouched, "Output written only inside the block");
   }
   if (connected && runs && count > 0) {
-    check(bitsOf(output[offset + count - 1]) == q.outputValue,
+    check(bitsOf(output[offset + count - 1]) == q.outputValue(),
           "the block's last Output sample is the front value");
   }
 }
@@ -184,8 +170,9 @@ void FuzzHost::checkRecord() const {
   check(record_->process != nullptr && record_->process == q.processDescriptor().routine,
         "process entry is the descriptor's routine");
   for (std::int32_t word : q.processDescriptor().words) check(word == 0, "descriptor words 0");
-  checkPositions(q);
-  check(std::memchr(q.resolvedPath, '\0', sizeof q.resolvedPath) != nullptr,
+  const QueueModuleProbe state = probe();
+  checkPositions(state);
+  check(std::memchr(state.resolvedPath(), '\0', vornel::kResolvedPathSize) != nullptr,
         "the resolved path stays terminated");
 }
 
@@ -201,12 +188,12 @@ std::intptr_t SEM_CALL FuzzHost::callback(vornel::HostRecord* record, std::int32
 
 std::intptr_t FuzzHost::answer(std::int32_t request, std::int32_t index, std::int32_t value,
                                void* pointer) {
-  QueueModule& q = module();
+  const QueueModuleProbe q = probe();
   switch (static_cast<HostRequest>(request)) {
     case HostRequest::SetPinStatus:
       check(lastRequest == static_cast<std::int32_t>(HostRequest::GetStatusTag),
             "status follows its tag request");
-      check(index == QueueModule::kOutputPin && (value == 1 || value == 2),
+      check(index == queue_pin::kOutput && (value == 1 || value == 2),
             "status names Output with state 1 or 2");
       check(pointer == reinterpret_cast<void*>(lastTag), "status carries the tag unchanged");
       return 0;
@@ -221,15 +208,15 @@ std::intptr_t FuzzHost::answer(std::int32_t request, std::int32_t index, std::in
                                                 : 0;
     case HostRequest::Suspend:
       check(index == 0 && value == 0 && pointer == nullptr, "suspend arguments 0");
-      check(record_->process == &QueueModule::processThenSleep && q.sleepCountdown <= 0,
+      check(record_->process == &QueueModule::processThenSleep && q.sleepCountdown() <= 0,
             "suspend only from processThenSleep after the countdown");
       return 0;
     case HostRequest::GetPinCount:
       check(index == 0 && value == 0 && pointer == nullptr, "pin count arguments 0");
       return pinCount;
     case HostRequest::ResolvePath: {
-      check(index == QueueModule::kFileNamePin && value == vornel::kResolvedPathSize &&
-                pointer == q.resolvedPath,
+      check(index == queue_pin::kFileName && value == vornel::kResolvedPathSize &&
+                pointer == q.resolvedPath(),
             "path request names pin 2 and the module's 300-byte buffer");
       if (!resolvesPaths) return 0;
       // A path of 300 bytes or more fills the whole buffer, leaving no room for the terminator.
@@ -240,7 +227,8 @@ std::intptr_t FuzzHost::answer(std::int32_t request, std::int32_t index, std::in
     }
     case HostRequest::ProcessChanged:
       check(index == 0 && value == 0 && pointer == nullptr, "process-changed arguments 0");
-      check(record_->process == q.processDescriptor().routine, "entry updated before the notice");
+      check(record_->process == module().processDescriptor().routine,
+            "entry updated before the notice");
       return 0;
   }
   check(false, "only the seven known requests");

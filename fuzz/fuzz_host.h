@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "module_base/host_event.h"
-#include "module_base/pin_description.h"
+#include "abi/host_event.h"
+#include "abi/pin_description.h"
 #include "queue_module/queue_module.h"
+#include "queue_module/queue_module_probe.h"
+#include "queue_module/queue_pins.h"
 
 namespace fuzz {
 
@@ -17,7 +19,7 @@ namespace fuzz {
 class FuzzHost {
  public:
   static constexpr std::int32_t kBufferSamples = 512;
-  static constexpr std::int32_t kPins = 7;
+  static constexpr std::int32_t kPins = vornel::queue_pin::kCount;
 
   FuzzHost();
   ~FuzzHost();  // closes the instance if it is still alive
@@ -35,6 +37,7 @@ class FuzzHost {
   void make(std::int32_t index, std::int32_t kind, std::int32_t hostValue);
   bool alive() const { return record_ != nullptr; }
   vornel::QueueModule& module() const;
+  vornel::QueueModuleProbe probe() const { return vornel::QueueModuleProbe(module()); }
 
   std::intptr_t command(std::int32_t command, std::int32_t index, std::int32_t value, void* pointer,
                         float opt);

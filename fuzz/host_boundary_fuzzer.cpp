@@ -15,11 +15,12 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_host.h"
 #include "library/exports.h"
+#include "queue_module/queue_pins.h"
 
 namespace {
 
 using fuzz::FuzzHost;
-using vornel::QueueModule;
+namespace queue_pin = vornel::queue_pin;
 
 constexpr int kMaxActions = 256;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -74,8 +75,8 @@ void fillBlock(FuzzedDataProvider& in, FuzzHost& host) {
   const int n = in.ConsumeIntegralInRange(1, 8);
   for (int k = 0; k < n; ++k) pattern[k] = anySample(in);
   const std::uint32_t inputBase = in.ConsumeIntegral<std::uint32_t>();
-  float* next = host.buffer(QueueModule::kNextPin);
-  float* input = host.buffer(QueueModule::kInputPin);
+  float* next = host.buffer(queue_pin::kNext);
+  float* input = host.buffer(queue_pin::kInput);
   for (std::int32_t i = 0; i < FuzzHost::kBufferSamples; ++i) {
     next[i] = pattern[i % n];
     input[i] = std::bit_cast<float>(inputBase + static_cast<std::uint32_t>(i));
@@ -90,7 +91,7 @@ void runBlock(FuzzedDataProvider& in, FuzzHost& host) {
 }
 
 std::string anyPath(FuzzedDataProvider& in) {
-  const std::string& dir = fuzz::dataDirectory();
+  const std::string& dir = fuzz::dataDirectory().path();
   switch (in.ConsumeIntegralInRange(0, 5)) {
     case 0: return dir + "/a.txt";
     case 1: return dir + "/b.txt";
@@ -154,7 +155,7 @@ void act(FuzzedDataProvider& in, FuzzHost& host) {
     case 3: host.command(0, 0, 0, nullptr, 0.0f); break;
     case 4: host.setQueueLength(anyLength(in), anyState(in)); break;
     case 5:
-      host.setChoice(in.ConsumeBool() ? QueueModule::kClearPin : QueueModule::kUseFilePin,
+      host.setChoice(in.ConsumeBool() ? queue_pin::kClear : queue_pin::kUseFile,
                      in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int16_t>(0, 1)
                                       : in.ConsumeIntegral<std::int16_t>(),
                      anyState(in));
@@ -165,8 +166,7 @@ void act(FuzzedDataProvider& in, FuzzHost& host) {
     case 9: runBlock(in, host); break;
     case 10: changeAnswers(in, host); break;
     case 11:
-      fuzz::writeFile(fuzz::dataDirectory() + (in.ConsumeBool() ? "/a.txt" : "/b.txt"),
-                      in.ConsumeRandomLengthString(300));
+      fuzz::writeDataFile(in.ConsumeBool() ? "a.txt" : "b.txt", in.ConsumeRandomLengthString(300));
       break;
     case 12: checkProperties(in); break;
     default: host.close(); break;
@@ -190,7 +190,7 @@ void start(FuzzedDataProvider& in, FuzzHost& host) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::emptyDataDirectory();
+  fuzz::dataDirectory().empty();
   FuzzedDataProvider in(data, size);
   FuzzHost host;
   for (int actions = 0; actions < kMaxActions && in.remaining_bytes() > 0; ++actions) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "queue_module/number_text.h"
+#include "queue_module/data_file/number_text.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@ struct ApplyOptions {
   std::string modulePath;
   std::string outputPath;
   std::vector<std::string> audio;     // "PIN=SOURCE": a generator spelling or a sound file
-  std::vector<std::string> settings;  // "PIN=VALUE", reported in this order
+  std::vector<std::string> settings;  // "PIN=VALUE": start values in place of the defaults
+  std::vector<std::string> changes;   // pairs "SECONDS", "PIN=VALUE": changes during the render
   double sampleRate = 44100.0;
   std::int32_t blockSize = 1024;
   std::optional<double> seconds;
@@ -19,12 +21,21 @@ struct ApplyOptions {
   std::string plotPath;  // "" = no plot
   std::string dataDirectory;
   bool force = false;
+  bool quiet = false;  // no notes
 };
 
-// Renders audio through one instance of the module and writes the outputs (and the plot). Every
-// problem the user can fix throws UserError before any output file is touched; outputs are
-// written whole or not at all.
-void runApply(const ApplyOptions& options);
+// Exit status of a run that a signal cancelled: 128 + the signal's number (130 for SIGINT, 143
+// for SIGTERM), as shells report it.
+int interruptedStatus(int signal);
+
+// Renders audio through one instance of the module, streaming the outputs (and the plot) to
+// temporary files that replace the targets once the module is closed. Every problem the user can
+// fix throws UserError before the module runs (the output files and the module's data file stay
+// as they were); a write that fails during the render throws UserError too, after removing the
+// temporary files, without closing the module. Answers the exit status: 0, or
+// interruptedStatus() when SIGINT or SIGTERM cancelled the render (the temporary files removed,
+// the module not closed, one line said).
+int runApply(const ApplyOptions& options);
 
 // Whether this build reads sound files for --audio (libsndfile is there).
 bool readsSoundFiles();

@@ -1,10 +1,10 @@
 #include "host/generators.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <numbers>
 
+#include "host/strict_number.h"
 #include "host/user_error.h"
 
 namespace semhost {
@@ -25,25 +25,37 @@ constexpr GeneratorName kNames[] = {
 };
 
 double parseArgument(const std::string& spelling, const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value)) {
+  const auto value = parseFiniteNumber(text);
+  if (!value) {
     throw UserError("generator \"" + spelling + "\" needs a finite number after the colon");
   }
-  return value;
+  return *value;
 }
 
-// A tick of a clock of `hz` falls on sample i when the count of whole periods changes there.
-std::vector<float> clock(double hz, std::int64_t count, double rate) {
-  std::vector<float> samples(static_cast<std::size_t>(count), 0.0f);
-  double previousTicks = -1.0;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const double ticks = std::floor(static_cast<double>(i) * hz / rate);
-    if (ticks != previousTicks) samples[static_cast<std::size_t>(i)] = 1.0f;
-    previousTicks = ticks;
+bool isFrequency(const Generator& g) {
+  return g.argument && (g.kind == Kind::Clock || g.kind == Kind::Ramp || g.kind == Kind::Sine);
+}
+
+void checkArgument(const std::string& text, const Generator& g, double rate) {
+  if (isFrequency(g) && g.kind != Kind::Sine && *g.argument <= 0.0) {
+    throw UserError("generator \"" + text + "\" needs a frequency above 0");
   }
-  return samples;
+  // A clock of exactly half the rate ticks on every other sample, each tick still an edge.
+  const double nyquist = rate / 2;
+  const bool tooFast =
+      g.kind == Kind::Clock ? *g.argument > nyquist : std::fabs(*g.argument) >= nyquist;
+  if (isFrequency(g) && tooFast) {
+    char limit[64];
+    std::snprintf(limit, sizeof limit, "%s %g Hz", g.kind == Kind::Clock ? "at most" : "below",
+                  nyquist);
+    throw UserError("generator \"" + text + "\" needs a frequency " + limit +
+                    ", half the sample rate: faster ones alias");
+  }
+  const bool seedLike = g.kind == Kind::Noise && g.argument;
+  if (seedLike && !(*g.argument >= 0.0 && *g.argument < 9007199254740992.0 &&
+                    std::floor(*g.argument) == *g.argument)) {
+    throw UserError("generator \"" + text + "\" needs a whole seed from 0 to 2^53");
+  }
 }
 
 // splitmix64: a small generator whose output is fixed by its definition on every platform.
@@ -54,29 +66,9 @@ std::uint64_t nextRandom(std::uint64_t& state) {
   return z ^ (z >> 31);
 }
 
-std::vector<float> noise(std::uint64_t seed, std::int64_t count) {
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  std::uint64_t state = seed;
-  for (auto& sample : samples) {
-    // 24 random bits give a value that float holds exactly.
-    const auto bits = static_cast<std::int32_t>(nextRandom(state) >> 40);
-    sample = static_cast<float>(bits) / 8388608.0f - 1.0f;
-  }
-  return samples;
-}
-
-template <typename Formula>
-std::vector<float> tabulate(std::int64_t count, Formula formula) {
-  std::vector<float> samples(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) {
-    samples[static_cast<std::size_t>(i)] = static_cast<float>(formula(static_cast<double>(i)));
-  }
-  return samples;
-}
-
 }  // namespace
 
-std::optional<Generator> parseGenerator(const std::string& text) {
+std::optional<Generator> parseGenerator(const std::string& text, double sampleRate) {
   const std::size_t colon = text.find(':');
   const std::string name = text.substr(0, colon);
   for (const auto& known : kNames) {
@@ -88,40 +80,49 @@ std::optional<Generator> parseGenerator(const std::string& text) {
     } else if (known.needsArgument) {
       throw UserError("generator \"" + name + "\" needs an argument: " + name + ":NUMBER");
     }
-    const bool rateLike = known.kind == Kind::Clock || known.kind == Kind::Ramp;
-    if (rateLike && generator.argument && *generator.argument <= 0.0) {
-      throw UserError("generator \"" + text + "\" needs a frequency above 0");
-    }
-    const bool seedLike = known.kind == Kind::Noise && generator.argument;
-    if (seedLike && !(*generator.argument >= 0.0 && *generator.argument < 9007199254740992.0 &&
-                      std::floor(*generator.argument) == *generator.argument)) {
-      throw UserError("generator \"" + text + "\" needs a whole seed from 0 to 2^53");
-    }
+    checkArgument(text, generator, sampleRate);
     return generator;
   }
   return std::nullopt;
 }
 
-std::vector<float> generate(const Generator& g, std::int64_t count, double rate) {
-  switch (g.kind) {
-    case Kind::Clock: return clock(*g.argument, count, rate);
+GeneratorSignal::GeneratorSignal(const Generator& generator, std::int64_t length, double sampleRate)
+    : generator_(generator),
+      length_(length),
+      rate_(sampleRate),
+      noiseState_(static_cast<std::uint64_t>(generator.argument.value_or(1.0))) {}
+
+void GeneratorSignal::fill(float* out, std::int64_t start, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) out[i] = sampleAt(start + i);
+}
+
+float GeneratorSignal::sampleAt(std::int64_t index) {
+  const auto i = static_cast<double>(index);
+  switch (generator_.kind) {
+    case Kind::Clock: {
+      // A tick falls on sample i when the count of whole periods changes there.
+      const double hz = *generator_.argument;
+      const double ticks = std::floor(i * hz / rate_);
+      const double before = index == 0 ? -1.0 : std::floor((i - 1.0) * hz / rate_);
+      return ticks != before ? 1.0f : 0.0f;
+    }
     case Kind::Ramp:
-      if (g.argument) {
-        const double hz = *g.argument;
-        return tabulate(count, [&](double i) {
-          const double phase = i * hz / rate;
-          return phase - std::floor(phase);
-        });
+      if (generator_.argument) {
+        const double phase = i * *generator_.argument / rate_;
+        return static_cast<float>(phase - std::floor(phase));
       }
-      return tabulate(count, [&](double i) { return count > 1 ? i / double(count - 1) : 0.0; });
+      return static_cast<float>(length_ > 1 ? i / static_cast<double>(length_ - 1) : 0.0);
     case Kind::Sine:
-      return tabulate(count, [&](double i) {
-        return std::sin(2.0 * std::numbers::pi * *g.argument * i / rate);
-      });
-    case Kind::Const: return tabulate(count, [&](double) { return *g.argument; });
-    case Kind::Noise: return noise(static_cast<std::uint64_t>(g.argument.value_or(1.0)), count);
+      return static_cast<float>(
+          std::sin(2.0 * std::numbers::pi * *generator_.argument * i / rate_));
+    case Kind::Const: return static_cast<float>(*generator_.argument);
+    case Kind::Noise: {
+      // 24 random bits give a value that float holds exactly.
+      const auto bits = static_cast<std::int32_t>(nextRandom(noiseState_) >> 40);
+      return static_cast<float>(bits) / 8388608.0f - 1.0f;
+    }
   }
-  return {};
+  return 0.0f;
 }
 
 const char* generatorSpellings() {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace semhost {
 
@@ -23,11 +22,29 @@ struct Generator {
 };
 
 // The generator spelled by `text`, or nothing when `text` names no generator (it is then a
-// file). Throws UserError for a generator name with a missing or malformed argument.
-std::optional<Generator> parseGenerator(const std::string& text);
+// file). Throws UserError for a generator name with a missing or malformed argument, and for a
+// frequency the samples cannot carry: a sine or sawtooth at or above half of `sampleRate`, a
+// clock above it (its ticks would fall on neighbouring samples and merge into fewer edges).
+std::optional<Generator> parseGenerator(const std::string& text, double sampleRate);
 
-// `count` samples of the generator at `sampleRate` samples per second.
-std::vector<float> generate(const Generator& generator, std::int64_t count, double sampleRate);
+// The samples of one generator over a render of `length` samples, made block by block.
+class GeneratorSignal {
+ public:
+  GeneratorSignal(const Generator& generator, std::int64_t length, double sampleRate);
+
+  // Writes samples start .. start + count - 1 to `out`. Blocks must come in order, each
+  // starting where the last one ended (noise is a sequence).
+  void fill(float* out, std::int64_t start, std::int32_t count);
+  // Whether every sample has the same value (const:VALUE).
+  bool isConstant() const { return generator_.kind == Generator::Kind::Const; }
+
+ private:
+  float sampleAt(std::int64_t index);
+  Generator generator_;
+  std::int64_t length_;
+  double rate_;
+  std::uint64_t noiseState_;
+};
 
 // The spellings, for help texts.
 const char* generatorSpellings();

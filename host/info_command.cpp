@@ -2,7 +2,7 @@
 
 #include <iomanip>
 
-#include "host/info_json.h"
+#include "host/formats/info_json.h"
 #include "host/module_info.h"
 #include "host/pin_names.h"
 
@@ -34,8 +34,8 @@ void printPins(const std::vector<vornel::PinDescription>& pins, std::ostream& ou
     const auto& d = pins[i];
     out << "  " << std::setw(3) << i << std::setw(14) << textOrEmpty(d.name) << std::setw(11)
         << directionName(d.direction) << std::setw(7) << dataTypeName(d.dataType) << std::setw(17)
-        << textOrEmpty(d.defaultText) << std::setw(18) << textOrEmpty(d.extraText)
-        << flagsText(d.flags) << '\n';
+        << defaultShown(d) << std::setw(18) << textOrEmpty(d.extraText) << flagsText(d.flags)
+        << '\n';
   }
 }
 

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/validate/allocation_count.h"
+
+#include "host/pin_access.h"
 
 namespace semhost {
 
 using vornel::HostCommand;
 using vornel::HostRequest;
-using vornel::PinDataType;
 
 namespace {
 
@@ -36,9 +41,17 @@ bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostVa
   return record_ != nullptr;
 }
 
+vornel::HostRecord& ModuleHost::liveRecord() const {
+  if (record_ == nullptr) {
+    throw std::logic_error("ModuleHost: the instance is closed (or was never made); make another");
+  }
+  return *record_;
+}
+
 std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
                                   void* pointer, float opt) {
-  return record_->dispatch(record_, static_cast<std::int32_t>(command), index, value, pointer, opt);
+  vornel::HostRecord& record = liveRecord();
+  return record.dispatch(&record, static_cast<std::int32_t>(command), index, value, pointer, opt);
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -59,31 +72,19 @@ std::int32_t ModuleHost::findPin(const std::string& name) const {
 }
 
 std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
-  if (pin < 0 || static_cast<std::size_t>(pin) >= pins_.size()) return -1;
-  if (!vornel::entersPinTable(pins_[pin])) return -1;
-  return static_cast<std::int32_t>(
-      std::count_if(pins_.begin(), pins_.begin() + pin, vornel::entersPinTable));
+  return semhost::tableIndexOf(pins_, pin);
 }
 
-std::int32_t ModuleHost::tableEntryCount() const {
-  return static_cast<std::int32_t>(
-      std::count_if(pins_.begin(), pins_.end(), vornel::entersPinTable));
-}
+std::int32_t ModuleHost::tableEntryCount() const { return semhost::tableEntryCount(pins_); }
 
 void ModuleHost::connect() {
-  for (std::size_t i = 0; i < pins_.size(); ++i) {
-    const auto pin = static_cast<std::int32_t>(i);
-    const auto& d = pins_[i];
-    if (d.variable == nullptr) continue;
-    if (d.dataType == static_cast<std::int32_t>(PinDataType::AudioStream)) {
-      float* address = buffer(pin);
-      std::memcpy(d.variable, &address, sizeof address);
-    } else if (d.dataType == static_cast<std::int32_t>(PinDataType::Text)) {
-      texts_[pin] = d.defaultText != nullptr ? d.defaultText : "";
-      const char* text = texts_[pin].c_str();
-      std::memcpy(d.variable, &text, sizeof text);
-    }
-  }
+  connectPins(
+      pins_, [this](std::int32_t pin) { return buffer(pin); },
+      [this](std::int32_t pin) {
+        const char* initial = pins_[pin].defaultText;
+        texts_[pin] = initial != nullptr ? initial : "";
+        return texts_[pin].c_str();
+      });
 }
 
 void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
@@ -96,51 +97,65 @@ void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
 
 std::intptr_t ModuleHost::close() {
   const std::intptr_t result = command(HostCommand::Close);
-  hostsByRecord().erase(record_);
-  record_ = nullptr;
+  forget();
   return result;
 }
 
+void ModuleHost::abandon() {
+  // The instance lives on, unreachable by the host, until the process ends: kept here so that a
+  // leak checker sees memory that is held on purpose.
+  static auto* abandoned = new std::vector<vornel::HostRecord*>;  // never destroyed
+  if (record_ != nullptr) abandoned->push_back(record_);
+  forget();
+}
+
+void ModuleHost::forget() {
+  hostsByRecord().erase(record_);
+  record_ = nullptr;
+}
+
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
-  record_->process(record_->instance, offset, count);
+  vornel::HostRecord& record = liveRecord();
+  record.process(record.instance, offset, count);
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {
+  vornel::HostRecord& record = liveRecord();
+  events_.push_back(event);
+  asleep_ = false;
   vornel::HostEvent copy = event;
-  record_->event(record_->instance, &copy);
+  record.event(record.instance, &copy);
 }
 
 void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
-  vornel::HostEvent event{};
-  event.type = static_cast<std::int32_t>(vornel::HostEventType::PinStateChange);
-  event.value = static_cast<std::int32_t>(state);
-  event.index = index;
-  sendEvent(event);
+  sendEvent(pinStateEvent(index, static_cast<std::int32_t>(state)));
 }
 
-void* ModuleHost::variableOf(std::int32_t pin) const {
-  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size() ? pins_[pin].variable : nullptr;
+bool ModuleHost::described(std::int32_t pin) const {
+  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size();
 }
 
-void ModuleHost::reportChange(std::int32_t pin) {
+void ModuleHost::announce(std::int32_t pin, vornel::PinState state) {
   const std::int32_t entry = tableIndexOf(pin);
-  if (entry >= 0) sendPinState(entry, vornel::PinState::OneOff);
+  if (entry >= 0) sendPinState(entry, state);
 }
+
+void ModuleHost::reportChange(std::int32_t pin) { announce(pin, vornel::PinState::OneOff); }
 
 void ModuleHost::setFloat(std::int32_t pin, float value) {
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &value, sizeof value);
+  if (described(pin)) storeInVariable(pins_[pin], value);
   reportChange(pin);
 }
 
 void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &choice, sizeof choice);
+  if (described(pin)) storeInVariable(pins_[pin], choice);
   reportChange(pin);
 }
 
 void ModuleHost::setText(std::int32_t pin, const std::string& text) {
   texts_[pin] = text;
   const char* address = texts_[pin].c_str();
-  if (void* variable = variableOf(pin)) std::memcpy(variable, &address, sizeof address);
+  if (described(pin)) storeInVariable(pins_[pin], address);
   reportChange(pin);
 }
 
@@ -163,8 +178,28 @@ std::size_t ModuleHost::countRequests(HostRequest request) const {
 std::string ModuleHost::resolvedDataPath(std::int32_t pin) const {
   const auto text = texts_.find(pin);
   const std::string name = text != texts_.end() ? text->second : "";
-  if (options_.dataDirectory.empty()) return name;
-  return options_.dataDirectory + "/" + name;
+  const std::string& directory = options_.dataDirectory;
+  const std::filesystem::path named(name);
+  if (directory.empty() || named.is_absolute() || named.has_root_directory()) return name;
+  const char last = directory.back();
+  const bool separated =
+      last == '/' || (last == '\\' && std::filesystem::path::preferred_separator == '\\');
+  return directory + (separated ? "" : "/") + name;
+}
+
+std::intptr_t ModuleHost::resolvePath(std::int32_t pin, std::int32_t size, void* buffer) {
+  if (buffer == nullptr || size < 1) return 0;
+  const std::string path = resolvedDataPath(pin);
+  const bool fits = path.size() < static_cast<std::size_t>(size);
+  if (options_.onResolvePath) options_.onResolvePath(path, fits);
+  // A path that does not fit is never shortened: a shorter path would name another file.
+  auto* text = static_cast<char*>(buffer);
+  if (!fits) {
+    text[0] = '\0';
+    return 0;
+  }
+  std::memcpy(text, path.c_str(), path.size() + 1);
+  return 1;
 }
 
 std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int32_t request,
@@ -173,6 +208,8 @@ std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int
   auto found = hostsByRecord().find(record);
   ModuleHost* host = found != hostsByRecord().end() ? found->second : hostBeingMade;
   if (host == nullptr) return 0;
+  // What semhost allocates to answer is not the module's allocation.
+  PauseAllocationCount pause;
   host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
   return host->answer(request, index, value, pointer);
 }
@@ -184,16 +221,9 @@ std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::
       return options_.pinCount.value_or(static_cast<std::int32_t>(pins_.size()));
     case HostRequest::GetPinBuffer: return reinterpret_cast<std::intptr_t>(buffer(index));
     case HostRequest::GetStatusTag: return options_.statusTag;
-    case HostRequest::ResolvePath: {
-      if (pointer == nullptr || value < 1) return 0;
-      const std::string path = resolvedDataPath(index);
-      const std::size_t n = std::min(path.size(), static_cast<std::size_t>(value) - 1);
-      std::memcpy(pointer, path.data(), n);
-      static_cast<char*>(pointer)[n] = '\0';
-      return 1;
-    }
+    case HostRequest::ResolvePath: return resolvePath(index, value, pointer);
+    case HostRequest::Suspend: asleep_ = true; return 0;
     case HostRequest::SetPinStatus:
-    case HostRequest::Suspend:
     case HostRequest::ProcessChanged: return 0;
   }
   return 0;

@@ -1,17 +1,24 @@
 #pragma once
 
+// semhost, host/: a host of this contract without the host. module_file reads a module's headers
+// without loading it, module_library loads it, module_host plays the host for one instance
+// (startup announces its pins as the host does), render runs its blocks; the commands are
+// *_command.cpp (info, apply, list, bench) and validate/ (the checks); formats/ holds the files
+// semhost reads and writes (WAV and RF64, CSV, SVG, JSON, sound files).
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "abi/host_command.h"
+#include "abi/host_event.h"
+#include "abi/host_request.h"
+#include "abi/pin_description.h"
+#include "abi/pin_state.h"
 #include "host/module_library.h"
-#include "module_base/host_command.h"
-#include "module_base/host_event.h"
-#include "module_base/host_request.h"
-#include "module_base/pin_description.h"
-#include "module_base/pin_state.h"
 
 namespace semhost {
 
@@ -30,15 +37,20 @@ struct HostOptions {
   std::optional<std::int32_t> pinCount;
   // Answer to GetStatusTag.
   std::intptr_t statusTag = 0x5747;
-  // ResolvePath answers with the "File Name" text inside this directory ("" = current one).
+  // ResolvePath answers with the named pin's text: a relative name inside this directory ("" =
+  // the current one), an absolute name as it stands.
   std::string dataDirectory;
   // Samples in every pin buffer the host owns; blocks must fit inside.
   std::int32_t bufferCapacity = 8192;
+  // Told of every ResolvePath answer: the path, and whether it fitted the module's buffer (when
+  // it does not, the module is answered 0 and an empty path).
+  std::function<void(const std::string& path, bool fitted)> onResolvePath;
 };
 
 // Plays the host's side for one instance of a module: creates it, answers and records its
 // requests, owns its pin buffers and pin values, sends commands and events, and runs blocks
-// through the process entry that the HostRecord holds at that moment.
+// through the process entry that the HostRecord holds at that moment. Once the instance is closed
+// (or abandoned) every call that would reach it throws std::logic_error.
 class ModuleHost {
  public:
   explicit ModuleHost(ModuleLibrary& library, HostOptions options = {});
@@ -58,8 +70,8 @@ class ModuleHost {
   const std::vector<vornel::PinDescription>& pins() const { return pins_; }
   // Index of the described pin with this name, or -1.
   std::int32_t findPin(const std::string& name) const;
-  // Where the module's pin table holds a described pin: descriptions with flag 0x400 and
-  // without 0x8000 are left out of it and the later ones move up. -1 for a left-out pin.
+  // Where the module's pin table holds a described pin: descriptions that entersPinTable leaves
+  // out are not in it and the later ones move up. -1 for a left-out pin.
   std::int32_t tableIndexOf(std::int32_t pin) const;
   // Table entries filled from descriptions.
   std::int32_t tableEntryCount() const;
@@ -69,10 +81,16 @@ class ModuleHost {
   // The usual start: describePins, connect, sample rate, block size, open.
   void start(float sampleRate = 44100.0f, std::int32_t blockSize = 1024);
   std::intptr_t close();  // command 1, answering its result; the record is gone afterwards
+  // Forgets the instance without closing it: the module never learns that the run ended, so
+  // nothing it does on close (such as saving a file) happens. For a run that is cancelled.
+  void abandon();
 
   void process(std::int32_t offset, std::int32_t count);
   void sendEvent(const vornel::HostEvent& event);
   void sendPinState(std::int32_t index, vornel::PinState state);
+  // Reports a state change of a described pin's table entry; a pin left out of the table gets
+  // no event.
+  void announce(std::int32_t pin, vornel::PinState state);
   // Stores a new value in the pin's variable (by description index), then reports a one-off
   // change of its table entry, as the host does; a pin left out of the table gets no event.
   void setFloat(std::int32_t pin, float value);
@@ -87,10 +105,15 @@ class ModuleHost {
   const std::vector<RequestRecord>& requests() const { return requests_; }
   std::size_t countRequests(vornel::HostRequest request) const;
   void clearRequests() { requests_.clear(); }
+  // The events sent so far, in order.
+  const std::vector<vornel::HostEvent>& events() const { return events_; }
+  // Whether the module asked to sleep (request 10) since the last event: a host then makes no
+  // process calls until it sends the next event.
+  bool asleep() const { return asleep_; }
   HostOptions& options() { return options_; }
 
   // The path the host resolves a text pin's file name to (ResolvePath names the pin; modules
-  // like ours ask for pin 2): the pin's text inside the data directory.
+  // like ours ask for pin 2): see HostOptions::dataDirectory.
   std::string resolvedDataPath(std::int32_t pin = 2) const;
 
  private:
@@ -98,7 +121,10 @@ class ModuleHost {
                                          std::int32_t index, std::int32_t value, void* pointer,
                                          float opt);
   std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
-  void* variableOf(std::int32_t pin) const;
+  std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
+  vornel::HostRecord& liveRecord() const;
+  void forget();  // drops the record: the host no longer reaches the instance
+  bool described(std::int32_t pin) const;  // pin is a described pin's index
   void reportChange(std::int32_t pin);
 
   ModuleLibrary& library_;
@@ -109,6 +135,8 @@ class ModuleHost {
   std::map<std::int32_t, std::int32_t> bufferOwners_;  // pin -> pin whose buffer it uses
   std::map<std::int32_t, std::string> texts_;
   std::vector<RequestRecord> requests_;
+  std::vector<vornel::HostEvent> events_;
+  bool asleep_ = false;
 };
 
 }  // namespace semhost

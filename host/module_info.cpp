@@ -26,13 +26,6 @@ std::vector<std::string> choicesOf(const vornel::PinDescription& pin) {
   return choices;
 }
 
-std::unique_ptr<ModuleLibrary> loadModule(const std::string& path) {
-  std::string error;
-  auto library = ModuleLibrary::load(path, error);
-  if (library == nullptr) throw UserError(error);
-  return library;
-}
-
 ModuleInfo readModuleInfo(ModuleLibrary& library) {
   vornel::ModuleProperties properties{};
   if (library.getModuleProperties(0, &properties) == 0) {

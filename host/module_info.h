@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/pin_description.h"
 #include "host/module_library.h"
-#include "module_base/pin_description.h"
 
 namespace semhost {
 
@@ -17,10 +17,6 @@ struct ModuleInfo {
   std::int32_t version = 0;
   std::vector<vornel::PinDescription> pins;  // texts point into the loaded library
 };
-
-// Loads the module library at `path`; throws UserError saying why it cannot be loaded or why it
-// is no module.
-std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);
 
 // Asks the module for properties 0 and for the descriptions of one instance (closed again).
 // Throws UserError when getModuleProperties answers 0 or makeModule(0, 1) answers null.

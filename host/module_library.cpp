@@ -1,5 +1,8 @@
 #include "host/module_library.h"
 
+#include "host/module_file.h"
+#include "host/user_error.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -35,13 +38,27 @@ void closeLibrary(void* handle) { dlclose(handle); }
 
 }  // namespace
 
+std::string unloadableBecause(const std::string& path) {
+  const ModuleFileCheck check = checkModuleFile(path);
+  if (!check.kind) return path + ": " + check.problem;
+  const ModuleFileKind own = thisBuildsKind();
+  if (*check.kind == own) return "";
+  const std::string advice = semhostFor(*check.kind);
+  return path + " is a " + check.kind->describe() + " module; this semhost loads " +
+         own.describe() +
+         " modules only: " + (advice.empty() ? "no semhost build loads it" : "use " + advice);
+}
+
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
+  error = unloadableBecause(path);
+  if (!error.empty()) return nullptr;
   void* handle = openLibrary(path, error);
   if (handle == nullptr) return nullptr;
   std::unique_ptr<ModuleLibrary> library(new ModuleLibrary(handle, path));
-  library->getModuleProperties =
-      reinterpret_cast<GetModulePropertiesFn>(findSymbol(handle, "getModuleProperties"));
-  library->makeModule = reinterpret_cast<MakeModuleFn>(findSymbol(handle, "makeModule"));
+  library->getModuleProperties = reinterpret_cast<vornel::GetModulePropertiesFn>(
+      findSymbol(handle, vornel::kGetModulePropertiesName));
+  library->makeModule =
+      reinterpret_cast<vornel::MakeModuleFn>(findSymbol(handle, vornel::kMakeModuleName));
   if (library->getModuleProperties == nullptr || library->makeModule == nullptr) {
     error = path + " is not a module: it lacks getModuleProperties or makeModule";
     return nullptr;
@@ -50,5 +67,12 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
 }
 
 ModuleLibrary::~ModuleLibrary() { closeLibrary(handle_); }
+
+std::unique_ptr<ModuleLibrary> loadModule(const std::string& path) {
+  std::string error;
+  auto library = ModuleLibrary::load(path, error);
+  if (library == nullptr) throw UserError(error);
+  return library;
+}
 
 }  // namespace semhost

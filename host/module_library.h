@@ -3,17 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "module_base/host_callback.h"
-#include "module_base/host_record.h"
-#include "module_base/module_properties.h"
+#include "abi/entry_points.h"
 
 namespace semhost {
-
-using GetModulePropertiesFn = std::int32_t(SEM_CALL*)(std::int32_t index,
-                                                      vornel::ModuleProperties* properties);
-using MakeModuleFn = vornel::HostRecord*(SEM_CALL*)(std::int32_t index, std::int32_t kind,
-                                                    vornel::HostCallback callback,
-                                                    std::int32_t hostValue);
 
 // A module library loaded from a file, with its two exported functions. Unloaded on destruction;
 // every instance made from it must be closed first.
@@ -27,13 +19,22 @@ class ModuleLibrary {
   ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
   const std::string& path() const { return path_; }
-  GetModulePropertiesFn getModuleProperties = nullptr;
-  MakeModuleFn makeModule = nullptr;
+  vornel::GetModulePropertiesFn getModuleProperties = nullptr;
+  vornel::MakeModuleFn makeModule = nullptr;
 
  private:
   ModuleLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
   void* handle_;
   std::string path_;
 };
+
+// Why the file at `path` is no module this build can load, read from its headers without loading
+// it; "" when it may be one. ModuleLibrary::load asks this before the system's loader sees the
+// file: a file cut short would fault when its segments are touched.
+std::string unloadableBecause(const std::string& path);
+
+// ModuleLibrary::load for the tool: throws UserError saying why the library cannot be loaded or
+// why it is no module.
+std::unique_ptr<ModuleLibrary> loadModule(const std::string& path);
 
 }  // namespace semhost

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace semhost {
 
@@ -9,10 +11,40 @@ namespace semhost {
 // /dev/stdout or a pipe are not files that could be overwritten.
 void refuseToOverwrite(const std::string& path, bool force);
 
-// Writes `bytes` to `path`. A regular file (new, or the target a link names) is written to a
-// temporary file beside it and renamed into place: a reader sees the old file or the whole new
-// one, never a part. A stream (a character device, a pipe) is written directly. Throws UserError
-// when writing or renaming fails, after removing the temporary file; the file is then as it was.
+// Checks the output paths of one run before anything runs: none may exist unless `force` is set,
+// no two may name the same file, and none may be one of `protectedFiles` (the module, its
+// inputs). Throws UserError naming the first problem.
+void checkOutputPaths(const std::vector<std::string>& outputs, bool force,
+                      const std::vector<std::string>& protectedFiles);
+
+// One output being written. A regular file (new, or the target a link names) is written to a
+// temporary file beside it, which commit() moves into place: a reader sees the old file or the
+// whole new one, never a part. A stream (a character device, a pipe) is written directly.
+// Every failure throws UserError naming the path and the system's reason; until commit() the
+// target stays as it was, and the temporary file goes with the object.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);  // creates the temporary file (or opens the stream)
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  void write(const std::string& bytes);
+  // Closes the temporary file and renames it to the target.
+  void commit();
+  // The file being written: the temporary file, or the stream.
+  const std::string& writtenPath() const { return written_; }
+
+ private:
+  void fail(const std::string& what);
+  std::string path_;     // as the user gave it
+  std::string target_;   // the file replaced (a link's target)
+  std::string written_;  // the temporary file, or the stream
+  bool temporary_ = false;
+  std::FILE* file_ = nullptr;
+};
+
+// Writes `bytes` to `path` whole, through an OutputFile.
 void writeFileAtomically(const std::string& path, const std::string& bytes);
 
 }  // namespace semhost

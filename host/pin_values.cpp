@@ -1,10 +1,8 @@
 #include "host/pin_values.h"
 
-#include <cerrno>
-#include <cstdlib>
-
 #include "host/module_info.h"
 #include "host/pin_names.h"
+#include "host/strict_number.h"
 #include "host/user_error.h"
 
 namespace semhost {
@@ -33,27 +31,16 @@ std::string quotedList(const std::vector<std::string>& names) {
 
 std::string quote(const std::string& text) { return "\"" + text + "\""; }
 
-bool parseWhole(const std::string& text, long& number) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  number = std::strtol(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
 float parseFloat(const std::string& pinName, const std::string& value) {
-  char* end = nullptr;
-  const float number = std::strtof(value.c_str(), &end);
-  if (value.empty() || *end != '\0') {
-    throw UserError("pin " + quote(pinName) + " takes a number, not " + quote(value));
-  }
-  return number;
+  const auto number = parseFloatValue(value);
+  if (!number) throw UserError("pin " + quote(pinName) + " takes a number, not " + quote(value));
+  return *number;
 }
 
 // A choice index must name a listed choice; without a list any 16-bit index is taken.
-bool indexFits(long index, std::size_t choiceCount) {
-  if (choiceCount == 0) return index >= INT16_MIN && index <= INT16_MAX;
-  return index >= 0 && index < static_cast<long>(choiceCount);
+std::optional<std::int64_t> choiceIndex(const std::string& value, std::size_t choiceCount) {
+  if (choiceCount == 0) return parseWholeNumber(value, INT16_MIN, INT16_MAX);
+  return parseWholeNumber(value, 0, static_cast<std::int64_t>(choiceCount) - 1);
 }
 
 std::int16_t parseChoice(const vornel::PinDescription& d, const std::string& value) {
@@ -61,9 +48,8 @@ std::int16_t parseChoice(const vornel::PinDescription& d, const std::string& val
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (choices[i] == value) return static_cast<std::int16_t>(i);
   }
-  long index = 0;
-  if (parseWhole(value, index) && indexFits(index, choices.size())) {
-    return static_cast<std::int16_t>(index);
+  if (const auto index = choiceIndex(value, choices.size())) {
+    return static_cast<std::int16_t>(*index);
   }
   throw UserError("pin " + quote(textOrEmpty(d.name)) + " has no choice " + quote(value) +
                   "; its choices are " + quotedList(choices) + " (or their index from 0)");

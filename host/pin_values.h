@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "abi/pin_description.h"
 #include "host/module_host.h"
-#include "module_base/pin_description.h"
 
 namespace semhost {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/module_info.h"
+#include "host/crash_guard.h"
 
 namespace semhost {
 
@@ -11,61 +11,99 @@ namespace {
 
 struct AudioPin {
   std::int32_t index;
-  const std::vector<float>* input;  // null for outputs and for inputs left at 0.0
-  Trace trace;
+  bool isOutput;
+  InputSignal* signal;        // null for outputs and for inputs left at 0.0
+  std::vector<float> staged;  // an input's block as given, kept for the receiver
 };
 
-std::vector<AudioPin> audioPins(ModuleHost& host,
-                                const std::map<std::int32_t, std::vector<float>>& inputs,
-                                std::int64_t length) {
+std::vector<AudioPin> audioPins(const ModuleHost& host, const RenderPlan& plan) {
   std::vector<AudioPin> pins;
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
     if (d.dataType != static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) continue;
     const auto index = static_cast<std::int32_t>(i);
-    const auto found = inputs.find(index);
-    AudioPin pin{index, found != inputs.end() ? &found->second : nullptr, {}};
-    pin.trace.name = textOrEmpty(d.name);
-    pin.trace.isOutput = d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
-    pin.trace.samples.assign(static_cast<std::size_t>(length), 0.0f);
+    const bool isOutput = d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
+    const auto found = plan.inputs.find(index);
+    AudioPin pin{index, isOutput, found != plan.inputs.end() ? found->second : nullptr, {}};
+    if (!isOutput) pin.staged.assign(static_cast<std::size_t>(plan.blockSize), 0.0f);
     pins.push_back(std::move(pin));
   }
   return pins;
 }
 
-// Copies `count` samples from `from` (which may be shorter: the rest is 0.0) into `to`.
-void copyInput(const std::vector<float>& from, std::int64_t start, std::int32_t count, float* to) {
-  const std::int64_t available =
-      std::clamp<std::int64_t>(static_cast<std::int64_t>(from.size()) - start, 0, count);
-  if (available > 0) std::memcpy(to, from.data() + start, available * sizeof(float));
-  std::memset(to + available, 0, (count - available) * sizeof(float));
-}
+class BlockRunner {
+ public:
+  BlockRunner(ModuleHost& host, const RenderPlan& plan) : host_(host), plan_(plan) {}
+
+  // Processes samples [from, to) of the block that starts at `start`, in parts split at the
+  // changes that fall inside. Answers whether any process call was made.
+  bool run(std::int64_t start, std::int32_t count) {
+    bool processed = false;
+    std::int32_t done = 0;
+    while (done < count) {
+      const std::int64_t changeAt =
+          next_ < plan_.changes.size() ? plan_.changes[next_].sample : plan_.length;
+      const auto until =
+          static_cast<std::int32_t>(std::clamp<std::int64_t>(changeAt - start, done, count));
+      if (until > done && !host_.asleep()) {
+        host_.process(done, until - done);
+        processed = true;
+      }
+      done = until;
+      if (done < count) applyChangesAt(start + done);
+    }
+    return processed;
+  }
+
+  // The changes at the very end of the render come after its last block.
+  void applyRemaining() {
+    while (next_ < plan_.changes.size()) applyChangesAt(plan_.changes[next_].sample);
+  }
+
+ private:
+  void applyChangesAt(std::int64_t sample) {
+    CrashGuard::atChange(sample);
+    while (next_ < plan_.changes.size() && plan_.changes[next_].sample == sample) {
+      sendPinValue(host_, plan_.changes[next_++].value);
+    }
+  }
+
+  ModuleHost& host_;
+  const RenderPlan& plan_;
+  std::size_t next_ = 0;
+};
 
 }  // namespace
 
-std::vector<Trace> renderBlocks(ModuleHost& host,
-                                const std::map<std::int32_t, std::vector<float>>& inputs,
-                                std::int64_t length, std::int32_t blockSize,
-                                const std::function<void(std::int64_t)>& progress) {
-  std::vector<AudioPin> pins = audioPins(host, inputs, length);
-  for (std::int64_t start = 0; start < length; start += blockSize) {
-    const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(blockSize, length - start));
-    for (auto& pin : pins) {
-      if (pin.trace.isOutput) continue;
-      float* buffer = host.buffer(pin.index);
-      if (pin.input != nullptr) copyInput(*pin.input, start, count, buffer);
-      std::memcpy(pin.trace.samples.data() + start, buffer, count * sizeof(float));
+RenderResult renderBlocks(ModuleHost& host, const RenderPlan& plan, const BlockReceiver& receive,
+                          const std::function<bool(std::int64_t done)>& keepGoing) {
+  std::vector<AudioPin> pins = audioPins(host, plan);
+  std::vector<const float*> blockPins(pins.size());
+  BlockRunner runner(host, plan);
+  RenderResult result;
+  for (std::int64_t start = 0; start < plan.length; start += plan.blockSize) {
+    const auto count =
+        static_cast<std::int32_t>(std::min<std::int64_t>(plan.blockSize, plan.length - start));
+    for (std::size_t p = 0; p < pins.size(); ++p) {
+      AudioPin& pin = pins[p];
+      if (pin.isOutput) {
+        blockPins[p] = host.buffer(pin.index);
+        continue;
+      }
+      if (pin.signal != nullptr) pin.signal->fill(pin.staged.data(), start, count);
+      std::memcpy(host.buffer(pin.index), pin.staged.data(), count * sizeof(float));
+      blockPins[p] = pin.staged.data();
     }
-    host.process(0, count);
-    for (auto& pin : pins) {
-      if (!pin.trace.isOutput) continue;
-      std::memcpy(pin.trace.samples.data() + start, host.buffer(pin.index), count * sizeof(float));
-    }
-    progress(start + count);
+    CrashGuard::inBlock(result.blocks, start, start + count - 1);
+    if (!runner.run(start, count)) ++result.sleptBlocks;
+    ++result.blocks;
+    host.clearRequests();  // the log would grow with the render
+    receive(start, blockPins, count);
+    if (!keepGoing(start + count)) return result;
   }
-  std::vector<Trace> traces;
-  for (auto& pin : pins) traces.push_back(std::move(pin.trace));
-  return traces;
+  runner.applyRemaining();
+  result.finished = true;
+  return result;
 }
 
 }  // namespace semhost

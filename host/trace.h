@@ -1,17 +1,14 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 namespace semhost {
 
-// The samples one audio pin carried during a render, one per sample, as the module saw them
-// (inputs) or wrote them (outputs).
-struct Trace {
+// One audio pin's samples in a render, as the module saw them (inputs) or wrote them (outputs):
+// its name and its direction.
+struct TraceLabel {
   std::string name;
   bool isOutput = false;
-  std::vector<float> samples;
 };
 
 }  // namespace semhost

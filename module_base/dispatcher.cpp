@@ -1,4 +1,4 @@
-#include "module_base/host_command.h"
+#include "abi/host_command.h"
 #include "module_base/host_entries.h"
 #include "module_base/module_base.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "module_base/host_record.h"
+#include "abi/host_record.h"
 
 namespace vornel {
 

@@ -1,16 +1,21 @@
 #pragma once
 
+// What any module on the host contract needs, module_base/: ModuleBase (this header: the
+// embedded HostRecord, the virtual operations in the host's slot order, requests through the
+// callback), the dispatcher of commands (dispatcher.cpp), the pin table built at open (pin.h,
+// pin_table.h, pin_table_builder.cpp) and the delivery of events to it (event_handling.cpp).
+
 #include <cstdint>
 
-#include "module_base/host_callback.h"
-#include "module_base/host_event.h"
-#include "module_base/host_record.h"
-#include "module_base/host_request.h"
+#include "abi/host_callback.h"
+#include "abi/host_event.h"
+#include "abi/host_record.h"
+#include "abi/host_request.h"
+#include "abi/pin_description.h"
+#include "abi/pin_state.h"
+#include "abi/process_descriptor.h"
 #include "module_base/pin.h"
-#include "module_base/pin_description.h"
-#include "module_base/pin_state.h"
 #include "module_base/pin_table.h"
-#include "module_base/process_descriptor.h"
 
 namespace vornel {
 

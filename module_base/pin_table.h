@@ -9,7 +9,7 @@ namespace vornel {
 // A fixed-length array of Pin entries, one per pin the host reported. Owns its entries.
 class PinTable {
  public:
-  // Creates a table of `count` empty entries, or returns null when count < 1 or the entries
+  // Creates a table of `count` empty entries, or answers null when count < 1 or the entries
   // cannot be allocated (a count too large for memory included).
   static PinTable* create(std::int32_t count) noexcept;
   ~PinTable();

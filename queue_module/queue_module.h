@@ -1,13 +1,21 @@
 #pragma once
 
+// The queue module, queue_module/: QueueModule's pins, resizing, reactions to pin changes and
+// close in queue_module.cpp, its pin indices in queue_pins.h; its process routines and the
+// engine they run in engine/ (see engine/engine_path.h); its data file in data_file/, the file's
+// format in data_file.cpp, its number text in number_text.h and the file store in file_store.h.
+// Tests and fuzz targets reach the queue's state through queue_module_probe.h only.
+
 #include <cstdint>
 
 #include "module_base/module_base.h"
-#include "queue_module/sample_bits.h"
+#include "queue_module/engine/sample_bits.h"
 
 namespace vornel {
 
-// The clocked first-in-first-out queue. Pins, by index:
+class QueueModuleProbe;
+
+// The clocked first-in-first-out queue. Pins, by index (see queue_pins.h):
 //   0 "Input"  audio in      1 "Next" audio in       2 "File Name" text
 //   3 "Clear"  enumeration   4 "Output" audio out    5 "Queue Length" float parameter
 //   6 "Use File?" enumeration parameter
@@ -17,15 +25,6 @@ namespace vornel {
 //   and after every push outputValue == slots[writePos] (the front value).
 class QueueModule : public ModuleBase {
  public:
-  // Pin indices; the reactions and the data file refer to pins by these numbers.
-  static constexpr std::int32_t kInputPin = 0;
-  static constexpr std::int32_t kNextPin = 1;
-  static constexpr std::int32_t kFileNamePin = 2;
-  static constexpr std::int32_t kClearPin = 3;
-  static constexpr std::int32_t kOutputPin = 4;
-  static constexpr std::int32_t kQueueLengthPin = 5;
-  static constexpr std::int32_t kUseFilePin = 6;
-
   QueueModule(HostCallback callback, std::int32_t hostValue) noexcept;
   ~QueueModule() override;
 
@@ -44,6 +43,9 @@ class QueueModule : public ModuleBase {
   static void SEM_CALL processPlain(void* instance, std::int32_t offset, std::int32_t count);
   static void SEM_CALL processThenSleep(void* instance, std::int32_t offset, std::int32_t count);
 
+ private:
+  friend class QueueModuleProbe;
+
   // Brings `slots` to `length` (at least 1), keeping the leading values at their indices. When
   // the new slots cannot be allocated the queue stays as it was (slots, length and positions)
   // and the answer is false.
@@ -54,6 +56,15 @@ class QueueModule : public ModuleBase {
   void resolveAndLoad() noexcept;
   void loadDataFile() noexcept;
   void saveDataFile() noexcept;
+
+  void resetPositions() noexcept;
+  void installProcess(ProcessRoutine routine) noexcept;
+  void reactToFileName() noexcept;
+  void reactToClear() noexcept;
+  void reactToQueueLength() noexcept;
+  bool inputsAreStreaming() noexcept;
+  void reportOutputState(PinState state) noexcept;
+  void chooseProcessRoutine(bool streaming) noexcept;
 
   // Fields, in their documented order. Sample values are held as bits (see SampleBits).
   float* inputBuffer = nullptr;        // "Input": the host stores its buffer address here
@@ -74,16 +85,6 @@ class QueueModule : public ModuleBase {
   std::int32_t readPos = 0;            // (writePos + 1) % length
   std::int32_t sleepCountdown = 0;     // samples left before asking the host to suspend
   char resolvedPath[kResolvedPathSize] = {};  // the data file's path, zero-terminated
-
- private:
-  void resetPositions() noexcept;
-  void installProcess(ProcessRoutine routine) noexcept;
-  void reactToFileName() noexcept;
-  void reactToClear() noexcept;
-  void reactToQueueLength() noexcept;
-  bool inputsAreStreaming() noexcept;
-  void reportOutputState(PinState state) noexcept;
-  void chooseProcessRoutine(bool streaming) noexcept;
 };
 
 }  // namespace vornel

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "queue_module/file_store.h"
+#include "host/temp_directory.h"
+#include "queue_module/data_file/file_store.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #endif
 
-// The directories that tests/with-special-files.sh makes, one per case, holding what the test
+// The directories that cmake/with-special-files.sh makes, one per case, holding what the test
 // programs cannot make themselves (FIFOs, symbolic links, files of another user); none when a
 // program runs without that script, or when the script did not make that case.
 inline std::optional<std::string> specialFiles(const std::string& row) {
@@ -33,15 +33,8 @@ inline std::optional<std::string> specialFiles(const std::string& row) {
   return directory;
 }
 
-// The bytes of the regular file at `path` (a link followed); none when no regular file is
-// there.
-inline std::optional<std::string> readFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The bytes of the regular file at a path, or none: the one reader of files the tests share.
+using semhost::readFile;
 
 // The names in a directory, sorted.
 inline std::vector<std::string> entriesOf(const std::string& directory) {

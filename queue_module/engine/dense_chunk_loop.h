@@ -1,0 +1,224 @@
+#pragma once
+
+#ifndef VORNEL_TARGET_REGION
+#error "dense_chunk_loop.h belongs inside a target region (see target_begin.h)"
+#endif
+
+namespace vornel::engine::dense_chunk {
+
+// The dense chunk over blocks of Blocks::kWidth samples, for the block operations of `Blocks`
+// (ssse3::Blocks, avx2::Blocks or avx512::Blocks). Each target instantiates these templates in
+// its own region for its own Blocks, so every copy is compiled for the instruction sets of the
+// target whose namespace it names. They have internal linkage as well: each chunk's scans are
+// then the translation unit's own, which the compiler inlines into the chunk's two ways of
+// running it.
+namespace {
+
+constexpr std::int32_t kMostGroups = 32;
+// Every rising edge follows a zero, so a chunk holds at most one edge in two samples.
+constexpr std::int32_t kMostPushes = kMostGroups * kGroupSamples / 2;
+
+// The rising edges of one chunk: the bits of block b (samples b * kWidth ..) in edges[b].
+template <typename Blocks>
+struct ChunkEdges {
+  static constexpr std::int32_t kBlocksPerGroup = kGroupSamples / Blocks::kWidth;
+  std::uint32_t edges[kMostGroups * kBlocksPerGroup];
+  std::int32_t blocks;
+  std::int32_t pushes;
+};
+
+// Records the edges of block b of next[0 ..], given the samples before it, gives them to `visit`
+// and answers them.
+template <typename Blocks, typename Visit>
+std::uint32_t scanBlock(const float* next, std::int32_t b, typename Blocks::Vector before,
+                        ChunkEdges<Blocks>& chunk, Visit& visit) {
+  const std::uint32_t edges = Blocks::risingEdges(Blocks::load(next + b * Blocks::kWidth), before);
+  chunk.edges[b] = edges;
+  chunk.pushes += Blocks::pushesIn(edges);
+  visit(b, edges);
+  return edges;
+}
+
+// The same for a block after the first, whose samples before it are read from next.
+template <typename Blocks, typename Visit>
+std::uint32_t scanBlock(const float* next, std::int32_t b, ChunkEdges<Blocks>& chunk,
+                        Visit& visit) {
+  return scanBlock(next, b, Blocks::load(next + b * Blocks::kWidth - 1), chunk, visit);
+}
+
+// Scans `groups` whole groups from next[0] on, or fewer, through the first group with no edge,
+// and gives each block to `visit` as soon as its edges are known.
+template <typename Blocks, typename Visit>
+void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
+               ChunkEdges<Blocks>& chunk, Visit& visit) {
+  constexpr std::int32_t kBlocksPerGroup = ChunkEdges<Blocks>::kBlocksPerGroup;
+  chunk.pushes = 0;
+  std::uint32_t any = scanBlock(next, 0, Blocks::firstBefore(next, previousIsZero), chunk, visit);
+#pragma GCC unroll 4
+  for (std::int32_t b = 1; b < kBlocksPerGroup; ++b) any |= scanBlock(next, b, chunk, visit);
+  std::int32_t g = 1;
+  for (; any != 0 && g < groups; ++g) {
+    any = 0;
+#pragma GCC unroll 4
+    for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) {
+      any |= scanBlock(next, g * kBlocksPerGroup + q, chunk, visit);
+    }
+  }
+  chunk.blocks = g * kBlocksPerGroup;
+}
+
+// Packs the pushes of each block it is given to pushed[0 ..], in order, with up to kWidth - 1
+// more values written past them.
+template <typename Blocks>
+struct CompactInto {
+  const float* input;
+  SampleBits* pushed;
+
+  void operator()(std::int32_t b, std::uint32_t edges) {
+    Blocks::compact(input + b * Blocks::kWidth, edges, pushed);
+    pushed += Blocks::pushesIn(edges);
+  }
+};
+
+// Spreads the fronts from `fronts` on over "Output" for each block it is given.
+template <typename Blocks>
+struct SpreadFrom {
+  const SampleBits* fronts;
+  float* output;
+
+  void operator()(std::int32_t b, std::uint32_t edges) {
+    Blocks::spread(fronts, edges, output + b * Blocks::kWidth);
+    fronts += Blocks::pushesIn(edges);
+  }
+};
+
+// Gives every block of a scanned chunk to `visit`.
+template <typename Blocks, typename Visit>
+void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
+  constexpr std::int32_t kBlocksPerGroup = ChunkEdges<Blocks>::kBlocksPerGroup;
+  for (std::int32_t g = 0; g < chunk.blocks; g += kBlocksPerGroup) {
+#pragma GCC unroll 4
+    for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) visit(g + q, chunk.edges[g + q]);
+  }
+}
+
+// Copies `count` sample bits, with no access outside the two ranges. The empty asm statement
+// holds each vector in a register, so that the compiler cannot make the loop a call of memcpy.
+template <typename Blocks>
+void copyBits(SampleBits* to, const SampleBits* from, std::int32_t count) {
+  std::int32_t k = 0;
+  for (; count - k >= Blocks::kWidth; k += Blocks::kWidth) {
+    typename Blocks::Vector bits = Blocks::load(from + k);
+    asm("" : "+v"(bits));
+    Blocks::store(to + k, bits);
+  }
+  for (; k < count; ++k) {
+    SampleBits bits = from[k];
+    asm("" : "+r"(bits));
+    to[k] = bits;
+  }
+}
+
+// `count` (at most the ring's length) slots in ring order from slot `start`, to or from a row.
+template <typename Blocks>
+void copyFromRing(SampleBits* row, const Ring& ring, std::int32_t start, std::int32_t count) {
+  const std::int32_t beforeEnd = std::min(count, ring.length() - start);
+  copyBits<Blocks>(row, ring.first + start, beforeEnd);
+  copyBits<Blocks>(row + beforeEnd, ring.first, count - beforeEnd);
+}
+
+template <typename Blocks>
+void copyToRing(Ring& ring, std::int32_t start, const SampleBits* row, std::int32_t count) {
+  const std::int32_t beforeEnd = std::min(count, ring.length() - start);
+  copyBits<Blocks>(ring.first + start, row, beforeEnd);
+  copyBits<Blocks>(ring.first, row + beforeEnd, count - beforeEnd);
+}
+
+// With m pushes in the chunk, push j (1 .. m) writes the input at the j-th edge, X[j], into slot
+// (w + j - 1) mod L, where w is the write position before the chunk and L the length. The front
+// after push n is slot (w + n) mod L as it is then: the old slot while n < L, X[n - L + 1] from
+// then on. So the fronts form one row: the front before the chunk, min(m, L - 1) old slots in
+// ring order from w + 1, then X[1 ..]. Of the pushed values only the last min(m, L) remain in the
+// ring.
+//
+// The pushed values are packed to a fixed place in the row while the chunk is scanned, and the
+// front and the old slots go just before them once the scan has counted the pushes. The spread
+// then reads the row in a second pass, so that its loads do not wait on stores still in flight;
+// each block's loads reach up to kWidth - 1 values past its last front, which are zeros past the
+// pushes.
+template <typename Blocks>
+std::int32_t runThroughRow(const float* next, const float* input, float* output,
+                           std::int32_t groups, bool previousIsZero, Ring& ring) {
+  constexpr std::int32_t kPushedAt = 1 + kMostPushes;
+  alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
+  SampleBits* const pushed = row + kPushedAt;
+  ChunkEdges<Blocks> chunk;
+  CompactInto<Blocks> compact{input, pushed};
+  scanChunk(next, groups, previousIsZero, chunk, compact);
+
+  const std::int32_t pushes = chunk.pushes;
+  Blocks::store(pushed + pushes, Blocks::zero());
+  const std::int32_t length = ring.length();
+  const std::int32_t write = ring.writeIndex();
+  const std::int32_t oldSlots = std::min(pushes, length - 1);
+  SampleBits* const fronts = pushed - oldSlots - 1;
+  fronts[0] = ring.front;
+  copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
+  SpreadFrom<Blocks> spread{fronts, output};
+  visitChunk(chunk, spread);
+
+  const std::int32_t kept = std::min(pushes, length);
+  const std::int32_t newWrite = advance(write, pushes, length);
+  const std::int32_t firstKept = newWrite - kept < 0 ? newWrite - kept + length : newWrite - kept;
+  copyToRing<Blocks>(ring, firstKept, pushed + pushes - kept, kept);
+  ring.write = ring.first + newWrite;
+  ring.front = fronts[pushes];
+  return chunk.blocks * Blocks::kWidth;
+}
+
+// When every front of the chunk is an old slot, in order and without wrapping (the ring is
+// longer than the most pushes the chunk can hold by enough), the ring itself is the row: the
+// spread reads the slots in place while the chunk is scanned, and the pushed values are then
+// packed straight into them. Needs kWidth slots after the last push, which the spread's loads
+// reach and which are kept across the packing's overrun. The front must be the write position's
+// slot, as it is after any push.
+template <typename Blocks>
+bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
+  const std::int32_t write = ring.writeIndex();
+  return ring.length() - write - mostPushes >= Blocks::kWidth && ring.first[write] == ring.front;
+}
+
+template <typename Blocks>
+std::int32_t runInRing(const float* next, const float* input, float* output, std::int32_t groups,
+                       bool previousIsZero, Ring& ring) {
+  ChunkEdges<Blocks> chunk;
+  SpreadFrom<Blocks> spread{ring.write, output};
+  scanChunk(next, groups, previousIsZero, chunk, spread);
+
+  SampleBits* const after = ring.write + chunk.pushes;
+  const typename Blocks::Vector kept = Blocks::load(after);
+  CompactInto<Blocks> compact{input, ring.write};
+  visitChunk(chunk, compact);
+  Blocks::store(after, kept);
+  ring.write = after;
+  ring.front = *after;
+  return chunk.blocks * Blocks::kWidth;
+}
+
+// Runs the queue rule over next[0 ..], input[0 ..] and output[0 ..] for a chunk of whole groups:
+// as many as `left` samples hold, up to kMostGroups, ending early after a group with no rising
+// edge. `previousIsZero` tells whether the sample before next[0] is zero. Writes exactly the
+// chunk's "Output" samples, moves every sample as bits, and answers the chunk's length in samples
+// (at least one group). Needs left >= kGroupSamples.
+template <typename Blocks>
+std::int32_t runChunk(const float* next, const float* input, float* output, std::int32_t left,
+                      bool previousIsZero, Ring& ring) {
+  const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
+  if (ringIsTheRow<Blocks>(groups * kGroupSamples / 2, ring)) {
+    return runInRing<Blocks>(next, input, output, groups, previousIsZero, ring);
+  }
+  return runThroughRow<Blocks>(next, input, output, groups, previousIsZero, ring);
+}
+
+}  // namespace
+}  // namespace vornel::engine::dense_chunk

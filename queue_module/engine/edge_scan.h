@@ -1,0 +1,51 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace vornel::engine {
+
+// Rising edges of "Next" looked for 32 samples at a time with SSE2 integer operations on the
+// samples' bit patterns, so the answers are those of isZero and isPositive in every
+// floating-point mode. No pointer needs any alignment.
+//
+// A rising edge is a positive sample after a zero one. Every rising edge is therefore a
+// candidate: a sample that is not zero and follows a zero. The scan finds the zeros of a group
+// in one pass; the few candidates are then checked for being positive one by one.
+namespace edge_scan {
+
+inline constexpr std::int32_t kGroup = 32;
+
+inline __m128i doubled(const float* p) {
+  const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return _mm_add_epi32(bits, bits);
+}
+
+// Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 15. Reads next[0] .. next[15].
+// Doubling drops the sign bit, so the zeros are the lanes that become 0; the saturating packs
+// down to one byte per sample keep 0 as 0 and every other value away from 0.
+inline std::uint32_t zeroSamples16(const float* next) {
+  const __m128i low = _mm_packs_epi32(doubled(next), doubled(next + 4));
+  const __m128i high = _mm_packs_epi32(doubled(next + 8), doubled(next + 12));
+  const __m128i bytes = _mm_packs_epi16(low, high);
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+}
+
+// Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 31. Reads next[0] .. next[31].
+inline std::uint32_t zeroSamples(const float* next) {
+  return zeroSamples16(next) | (zeroSamples16(next + 16) << 16);
+}
+
+// The candidates of a group given its zeros: bit k is set when next[k] is not zero and the
+// sample before it is. For k = 0 that is the sample before the group, told by `zeroBefore`: 1 when
+// it is zero, else 0.
+inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, std::uint32_t zeroBefore) {
+  return ~zeros & ((zeros << 1) | zeroBefore);
+}
+
+// 1 when the group's last sample is zero, else 0: the next group's `zeroBefore`.
+inline std::uint32_t lastZero(std::uint32_t zeros) { return zeros >> (kGroup - 1); }
+
+}  // namespace edge_scan
+}  // namespace vornel::engine

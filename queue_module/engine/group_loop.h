@@ -1,0 +1,123 @@
+#pragma once
+
+#ifndef VORNEL_TARGET_REGION
+#error "group_loop.h belongs inside a target region (see target_begin.h)"
+#endif
+
+namespace vornel::engine::group_loop {
+
+// The queue rule over a block, a group of kGroup samples at a time, with the vector operations of
+// `Lanes` (sse2::Lanes, ssse3::Lanes, avx2::Lanes or avx512::Lanes). Every function is a template
+// on Lanes, instantiated in the target's own region, so that each target has its own copies,
+// compiled for its instruction sets only.
+//
+// A group's zeros are found in one pass; a group without rising-edge candidates (a sample that is
+// not zero after one that is) just holds "Output". The candidates of the others are checked for
+// being positive one by one, or, when there are many and Lanes has them, a dense chunk takes
+// over. Samples are moved as bits only.
+using edge_scan::kGroup;
+
+// Writes `held` to output[from, to) Lanes::kWidth samples at a time, so it may also write up to
+// kWidth - 1 samples past `to`; the caller writes those again afterwards.
+template <typename Lanes>
+void fillOverrunning(float* output, std::int32_t from, std::int32_t to,
+                     typename Lanes::Vector held) {
+  for (; from < to; from += Lanes::kWidth) Lanes::store(output + from, held);
+}
+
+template <typename Lanes>
+void fillGroup(float* output, typename Lanes::Vector held) {
+  for (std::int32_t k = 0; k < kGroup; k += Lanes::kWidth) Lanes::store(output + k, held);
+}
+
+// One group at next[0 ..] with rising-edge candidates: pushes at those that are positive and
+// writes the group's "Output", possibly also up to kWidth - 1 samples past the group, which the
+// next group or the tail writes again; answers the ring after the group. Out of line: groups with
+// several candidates are the exception, and the loop over the quiet ones keeps its registers to
+// itself.
+template <typename Lanes>
+[[gnu::noinline]] Ring runEdgeGroup(const float* next, const float* input, float* output,
+                                    std::uint32_t candidates, Ring ring) {
+  std::int32_t from = 0;
+  for (; candidates != 0; candidates &= candidates - 1) {
+    const auto edge = std::countr_zero(candidates);
+    if (!isPositive(loadSample(next, edge))) continue;
+    fillOverrunning<Lanes>(output, from, edge, Lanes::splat(ring.front));
+    ring.push(loadSample(input, edge));
+    Lanes::store(output + edge, Lanes::splat(ring.front));
+    from = edge + Lanes::kWidth;
+  }
+  fillOverrunning<Lanes>(output, from, kGroup, Lanes::splat(ring.front));
+  return ring;
+}
+
+// A group with exactly one rising-edge candidate, at `edge`: the common case of a clock slower
+// than a group. Writes the group's "Output" like runEdgeGroup (with the same overrun) and answers
+// the front after the group.
+template <typename Lanes>
+typename Lanes::Vector runOneCandidate(const float* next, const float* input, float* output,
+                                       std::int32_t edge, typename Lanes::Vector held, Ring& ring) {
+  if (!isPositive(loadSample(next, edge))) {
+    fillGroup<Lanes>(output, held);
+    return held;
+  }
+  fillOverrunning<Lanes>(output, 0, edge, held);
+  const typename Lanes::Vector front = Lanes::splat(ring.pushOnly(loadSample(input, edge)));
+  fillOverrunning<Lanes>(output, edge, kGroup, front);
+  return front;
+}
+
+// Runs the whole groups of the block's `count` samples, and answers where the samples that are
+// left for one-at-a-time processing begin. A group with candidates overruns by up to kWidth - 1
+// samples, so the last one is left with the tail unless that many more samples follow it in the
+// block. A dense chunk runs several groups and ends where it says.
+//
+// The ring stays in registers while the loop runs: nothing takes its address, and the stores of
+// "Output" samples, which may alias anything, cannot make the compiler keep it in memory. Its
+// front lives in `held` only, and goes back to ring.front before the out-of-line runs of groups
+// with several candidates and at the end.
+template <typename Lanes>
+std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
+                       SampleBits lastNext, Ring& block) {
+  Ring ring = block;
+  std::uint32_t zeroBefore = isZero(lastNext) ? 1 : 0;
+  typename Lanes::Vector held = Lanes::splat(ring.front);
+  // The last group that fits, and the last that leaves room for a group's overrun.
+  const std::int32_t lastGroup = count - kGroup;
+  const std::int32_t lastOverrunGroup = lastGroup - (Lanes::kWidth - 1);
+  std::int32_t i = 0;
+  while (i <= lastGroup) {
+    const std::uint32_t zeros = Lanes::zeroSamples(next + i);
+    const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    if (candidates == 0) {
+      fillGroup<Lanes>(output + i, held);
+    } else if (i > lastOverrunGroup) {
+      break;
+    } else if ((candidates & (candidates - 1)) == 0) {
+      held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
+                                    held, ring);
+    } else {
+      ring.front = Lanes::firstLane(held);
+      if constexpr (Lanes::kDenseChunks) {
+        if (dense_chunk::startsDenseChunk(candidates)) {
+          Ring chunkRing = ring;
+          i += Lanes::runDenseChunk(next + i, input + i, output + i, count - i, zeroBefore != 0,
+                                    chunkRing);
+          ring = chunkRing;
+          held = Lanes::splat(ring.front);
+          zeroBefore = isZero(loadSample(next, i - 1)) ? 1 : 0;
+          continue;
+        }
+      }
+      ring = runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, ring);
+      held = Lanes::splat(ring.front);
+    }
+    i += kGroup;
+    zeroBefore = edge_scan::lastZero(zeros);
+  }
+  ring.front = Lanes::firstLane(held);
+  block = ring;
+  return i;
+}
+
+}  // namespace vornel::engine::group_loop

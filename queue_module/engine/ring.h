@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "queue_module/engine/sample_bits.h"
+
+namespace vornel::engine {
+
+// The queue during one block. It relies on the queue invariants: `write` is the slot the next push
+// writes, and the slot after it in ring order is the read position, so a push's new front is the
+// slot that `write` moves on to.
+struct Ring {
+  SampleBits* first;
+  SampleBits* end;
+  SampleBits* write;
+  SampleBits front;
+
+  void push(SampleBits input) { front = pushOnly(input); }
+
+  // push() without keeping `front`: answers the new front, for a caller that holds it itself.
+  SampleBits pushOnly(SampleBits input) {
+    *write = input;
+    if (++write == end) write = first;
+    return *write;
+  }
+
+  std::int32_t length() const { return static_cast<std::int32_t>(end - first); }
+  std::int32_t writeIndex() const { return static_cast<std::int32_t>(write - first); }
+};
+
+}  // namespace vornel::engine

@@ -1,0 +1,349 @@
+// The data file's storage layer on the platform's own file functions: exact bytes both ways,
+// safe replacement, deletion, what is and is not opened as a data file, and (on Windows)
+// opening without sharing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "queue_module/data_file/file_store.h"
+#include "tests/scratch_directory.h"
+#include "tests/special_files.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace vornel {
+namespace {
+
+// Line ends of both kinds, a zero byte, the byte that ends text-mode files on Windows, bytes
+// above 127: none of them may be translated on the way in or out.
+const char kAwkward[] = "0, 1.#INF00\r\n-0.000000\n\0\x1a\xff\x80 end";
+const std::string kAwkwardBytes(kAwkward, sizeof kAwkward - 1);
+
+// The file's bytes as a FileReader reads them, in pieces of 5 bytes so that most files take
+// several; none when it cannot open the file or reading fails.
+std::optional<std::string> readThroughReader(const std::string& path) {
+  FileReader reader;
+  if (!reader.open(path.c_str())) return std::nullopt;
+  std::string bytes;
+  char piece[5];
+  for (;;) {
+    const std::ptrdiff_t n = reader.read(piece, sizeof piece);
+    if (n < 0) return std::nullopt;
+    if (n == 0) return bytes;
+    bytes.append(piece, static_cast<std::size_t>(n));
+  }
+}
+
+class FileStore : public ::testing::Test {
+ protected:
+  std::string pathOf(const std::string& name) const { return dir.file(name).string(); }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir.file(name)); }
+  ScratchDirectory dir;
+};
+
+TEST_F(FileStore, ReplaceThenReadGivesTheExactBytes) {
+  const std::string path = pathOf("data.txt");
+  ASSERT_TRUE(replaceFile(path.c_str(), kAwkwardBytes.data(), kAwkwardBytes.size()));
+  EXPECT_EQ(dir.read("data.txt"), kAwkwardBytes) << "bytes on disk";
+  EXPECT_EQ(readThroughReader(path), kAwkwardBytes);
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+}
+
+TEST_F(FileStore, ReplacingALongerFileLeavesNothingOfIt) {
+  dir.write("data.txt", std::string(5000, 'x'));
+  const std::string path = pathOf("data.txt");
+  ASSERT_TRUE(replaceFile(path.c_str(), "1, 2\r\n", 6));
+  EXPECT_EQ(dir.read("data.txt"), "1, 2\r\n");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+}
+
+TEST_F(FileStore, EmptyFileReadsAsNothing) {
+  const std::string path = pathOf("empty.txt");
+  ASSERT_TRUE(replaceFile(path.c_str(), "", 0));
+  EXPECT_EQ(dir.read("empty.txt"), "");
+  EXPECT_EQ(readThroughReader(path), "");
+}
+
+TEST_F(FileStore, UnreadablePathsAreNotOpened) {
+  dir.write("held.txt", "old");
+  std::filesystem::create_directory(dir.file("folder"));
+  EXPECT_EQ(readThroughReader(pathOf("held.txt")), "old");
+  for (const std::string name : {"missing.txt", "folder", "no-such-folder/data.txt"}) {
+    EXPECT_EQ(readThroughReader(pathOf(name)), std::nullopt) << name;
+  }
+}
+
+TEST_F(FileStore, FailedReplaceKeepsTheOldFileAndRemovesTheTemporary) {
+  const std::string intoMissingFolder = pathOf("no-such-folder/data.txt");
+  EXPECT_FALSE(replaceFile(intoMissingFolder.c_str(), "1", 1));
+  EXPECT_FALSE(exists("no-such-folder"));
+
+  // A folder in the file's place cannot be replaced by a file.
+  std::filesystem::create_directory(dir.file("folder"));
+  dir.write("folder/inside.txt", "old");
+  EXPECT_FALSE(replaceFile(pathOf("folder").c_str(), "1", 1));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  EXPECT_EQ(dir.read("folder/inside.txt"), "old");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"folder"});
+}
+
+TEST_F(FileStore, DeleteRemovesTheFileOnceOnly) {
+  dir.write("data.txt", "1, 2\r\n");
+  const std::string path = pathOf("data.txt");
+  EXPECT_TRUE(deleteFile(path.c_str()));
+  EXPECT_FALSE(exists("data.txt"));
+  EXPECT_FALSE(deleteFile(path.c_str()));
+}
+
+struct NameCase {
+  std::array<unsigned char, kTemporaryRandomLength> random;
+  const char* name;
+};
+
+TEST(TemporaryName, IsThePrefixOneCharacterPerRandomByteAndTmp) {
+  const std::vector<NameCase> cases = {
+      {{}, ".vornel2-000000000000.tmp"},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, ".vornel2-0123456789ab.tmp"},
+      {{31, 32, 33, 63, 64, 255, 254, 128, 100, 200, 150, 20}, ".vornel2-v01v0vu048mk.tmp"},
+  };
+  for (const auto& c : cases) {
+    char name[kTemporaryNameLength + 1];
+    spellTemporaryName(c.random.data(), name);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_TRUE(isTemporaryName(name));
+  }
+}
+
+struct CreateCase {
+  std::string path;
+  NewFile::Outcome outcome;
+};
+
+// Creating a new file never opens or follows what is already at its path.
+TEST_F(FileStore, ANewFileIsCreatedOnlyWhereNothingIs) {
+  const auto special = specialFiles("new-file");
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  dir.write("file.txt", "old");
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::string linked = *special + "/file.txt";
+  std::ofstream(linked, std::ios::binary) << "the link's target";
+  const std::vector<std::string> specialEntries = entriesOf(*special);
+  const std::vector<CreateCase> cases = {
+      {pathOf("new.txt"), NewFile::Outcome::Created},
+      {pathOf("file.txt"), NewFile::Outcome::Taken},
+      {pathOf("folder"), NewFile::Outcome::Taken},
+      {*special + "/link", NewFile::Outcome::Taken},
+      {*special + "/dangling", NewFile::Outcome::Taken},
+      {*special + "/fifo", NewFile::Outcome::Taken},
+      {pathOf("no-such-folder/new.txt"), NewFile::Outcome::Failed},
+  };
+  for (const auto& c : cases) {
+    expectReturnsWithin(10, [&] {
+      NewFile file;
+      const bool created = c.outcome == NewFile::Outcome::Created;
+      EXPECT_EQ(file.create(c.path.c_str(), NewFile::Permissions::Plain), c.outcome) << c.path;
+      EXPECT_EQ(file.write("new", 3), created) << c.path;
+      EXPECT_EQ(file.close(), created) << c.path;
+    });
+  }
+  EXPECT_EQ(dir.read("new.txt"), "new");
+  EXPECT_EQ(dir.read("file.txt"), "old");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("folder")));
+  EXPECT_EQ(readFile(linked), "the link's target");
+  EXPECT_EQ(entriesOf(*special), specialEntries) << "the dangling link's target is not created";
+  EXPECT_TRUE(isFifo(*special + "/fifo"));
+}
+
+struct ReadCase {
+  std::string path;
+  std::optional<std::string> bytes;  // what a read gives, none when it refuses
+};
+
+// Only a regular file is read, a link's target included; a FIFO is refused without waiting.
+TEST_F(FileStore, ReadersOpenOnlyRegularFiles) {
+  const auto special = specialFiles("new-file");
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  std::ofstream(*special + "/file.txt", std::ios::binary) << "through the link";
+  dir.write("file.txt", kAwkwardBytes);
+  std::filesystem::create_directory(dir.file("folder"));
+  const std::vector<ReadCase> cases = {
+      {pathOf("file.txt"), kAwkwardBytes},    {*special + "/link", "through the link"},
+      {*special + "/dangling", std::nullopt}, {*special + "/fifo", std::nullopt},
+      {pathOf("folder"), std::nullopt},       {pathOf("missing.txt"), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    expectReturnsWithin(10, [&] { EXPECT_EQ(readThroughReader(c.path), c.bytes) << c.path; });
+  }
+}
+
+struct DeleteCase {
+  std::string path;
+  bool deleted;
+  bool thereAfterwards;
+};
+
+// A delete removes a regular file or a link (the link itself, never what it leads to) and
+// leaves anything else. Wine's DeleteFile removes what a link leads to, so the rows of links run
+// on the POSIX builds only.
+TEST_F(FileStore, DeleteRemovesFilesAndLinksOnly) {
+  dir.write("file.txt", "old");
+  std::filesystem::create_directory(dir.file("folder"));
+  std::vector<DeleteCase> cases = {{pathOf("file.txt"), true, false},
+                                   {pathOf("folder"), false, true},
+                                   {pathOf("missing.txt"), false, false}};
+  const auto special = specialFiles("delete");
+  if (special) {
+    std::ofstream(*special + "/file.txt", std::ios::binary) << "the link's target";
+    cases.push_back({*special + "/fifo", false, true});
+#if !defined(_WIN32)
+    cases.push_back({*special + "/link", true, false});
+    cases.push_back({*special + "/dangling", true, false});
+#endif
+  }
+  for (const auto& c : cases) {
+    EXPECT_EQ(deleteFile(c.path.c_str()), c.deleted) << c.path;
+    const bool there =
+        std::filesystem::exists(std::filesystem::symlink_status(c.path)) || isFifo(c.path);
+    EXPECT_EQ(there, c.thereAfterwards) << c.path;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder")));
+  if (special) {
+    EXPECT_TRUE(isFifo(*special + "/fifo"));
+    EXPECT_EQ(readFile(*special + "/file.txt"), "the link's target");
+  }
+}
+
+#if !defined(_WIN32)
+mode_t modeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A replaced file keeps its permission bits (and, replaced by the superuser, its owner); a new
+// one gets the bits that a plain create gives it.
+TEST_F(FileStore, AReplacedFileKeepsItsPermissionBits) {
+  for (const mode_t mode : {0600, 0640, 0604, 0660, 0666, 0750}) {
+    dir.write("data.txt", "old");
+    const std::string path = pathOf("data.txt");
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_TRUE(replaceFile(path.c_str(), "new", 3)) << std::oct << mode;
+    EXPECT_EQ(modeOf(path), mode);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, root ? 65534u : geteuid()) << std::oct << mode;
+    EXPECT_EQ(dir.read("data.txt"), "new");
+  }
+  dir.write("plain.txt", "");
+  ASSERT_TRUE(replaceFile(pathOf("new.txt").c_str(), "new", 3));
+  EXPECT_EQ(modeOf(pathOf("new.txt")), modeOf(pathOf("plain.txt")));
+}
+#endif
+
+// In a directory of nobody's without write permission, run as nobody: no new file may be
+// created there, and a data file that nobody may write is rewritten in place to exactly its new
+// bytes, shorter or longer than the old ones.
+TEST(FileStorePermissions, AFileIsRewrittenInPlaceWhereItsDirectoryTakesNoNewFile) {
+  const auto directory = specialFiles("unwritable-directory");
+  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-special-files.sh";
+  NewFile file;
+  EXPECT_EQ(file.create((*directory + "/new.txt").c_str(), NewFile::Permissions::Plain),
+            NewFile::Outcome::Refused);
+  const std::string data = *directory + "/data.txt";
+  std::ofstream(data, std::ios::binary) << std::string(5000, 'x');
+  for (const std::string& bytes : {kAwkwardBytes, std::string(10000, 'y'), std::string()}) {
+    ASSERT_TRUE(replaceFile(data.c_str(), bytes.data(), bytes.size()));
+    EXPECT_EQ(readFile(data), bytes);
+    EXPECT_EQ(entriesOf(*directory), std::vector<std::string>{"data.txt"});
+  }
+}
+
+#if defined(_WIN32)
+// Another program's handle on a file, with the sharing it grants to later openers.
+class OtherHandle {
+ public:
+  OtherHandle(const std::string& path, DWORD share)
+      : handle_(CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+  ~OtherHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  OtherHandle(const OtherHandle&) = delete;
+  OtherHandle& operator=(const OtherHandle&) = delete;
+  bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+ private:
+  HANDLE handle_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kShareNoDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+// The store reads with share mode 0, so it refuses to read a file that anyone else holds.
+TEST_F(FileStore, AFileHeldOpenElsewhereIsNotRead) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  OtherHandle other(path, kShareAll);
+  ASSERT_TRUE(other.open());
+  FileReader reader;
+  EXPECT_FALSE(reader.open(path.c_str()));
+}
+
+// A program that holds the data file for a moment (a virus scanner, an indexer) delays a save
+// by up to about a second; one that holds it throughout makes the save fail, the old file
+// staying whole.
+TEST_F(FileStore, ASaveWaitsBrieflyForAFileHeldElsewhere) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  for (const DWORD share : {kShareAll, kShareNoDelete}) {
+    OtherHandle other(path, share);
+    ASSERT_TRUE(other.open());
+    EXPECT_FALSE(replaceFile(path.c_str(), "new", 3)) << share;
+    EXPECT_EQ(dir.read("data.txt"), "old") << share;
+  }
+  auto other = std::make_unique<OtherHandle>(path, kShareNoDelete);
+  std::thread release([&] {
+    Sleep(300);
+    other.reset();
+  });
+  EXPECT_TRUE(replaceFile(path.c_str(), "new", 3));
+  release.join();
+  EXPECT_EQ(dir.read("data.txt"), "new");
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+}
+
+// Device names are never opened as data files, by any of the store's functions.
+TEST_F(FileStore, DeviceNamesAreRefused) {
+  const std::vector<std::string> names = {"nul",  "NUL",  "con",         "aux",       "prn",
+                                          "com1", "lpt1", pathOf("nul"), "\\\\.\\nul"};
+  for (const auto& name : names) {
+    expectReturnsWithin(10, [&] {
+      FileReader reader;
+      EXPECT_FALSE(reader.open(name.c_str())) << name;
+      EXPECT_FALSE(replaceFile(name.c_str(), "new", 3)) << name;
+      EXPECT_FALSE(deleteFile(name.c_str())) << name;
+      NewFile file;
+      EXPECT_NE(file.create(name.c_str(), NewFile::Permissions::Plain), NewFile::Outcome::Created)
+          << name;
+    });
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace vornel

@@ -1,0 +1,221 @@
+# semhost as a user runs it, one row per behaviour: the command line, the exit status, the one line
+# on standard error, and the files that must exist or stay unchanged byte for byte. Each row is a
+# semhost_cli_test (see semhost_cli_test.cmake for what a row can check); rows that need a sound
+# file or a signal are left out of the builds that lack them.
+
+# --- apply: how a render starts, changes pins and treats data files
+set(apply_args apply ${module} --seconds 0.1 -o out.wav)
+set(data_file Vornel2Data.txt)
+# The defaults as the host's start gives them: a queue of length 2 that starts empty.
+semhost_cli_test(semhost_apply_defaults_as_the_host_starts STATUS 0
+  ARGS apply ${module} --audio Input=ramp:1 --audio Next=clock:4 --rate 16 --seconds 1 --csv
+       -o out.csv --quiet
+  SETTINGS -DWRITTEN_FILE=out.csv -DWRITTEN_EXPECTED=${golden}/apply_defaults.csv -DSTDERR_LINES=0)
+# The order of --set options chooses nothing: the file name holds whenever it is given.
+foreach(order "File Name=mine.txt;Queue Length=3" "Queue Length=3;File Name=mine.txt")
+  list(GET order 0 first)
+  list(GET order 1 second)
+  string(MAKE_C_IDENTIFIER "${first}" id)
+  semhost_cli_test(semhost_apply_set_order_${id} STATUS 0
+    ARGS ${apply_args} "--set=Use File?=Yes" "--set=${first}" "--set=${second}" --quiet
+    SETTINGS "-DONLY_FILES=out.wav|mine.txt")
+endforeach()
+# Clear at Yes from the start comes before the path is resolved: it deletes nothing, and says so.
+foreach(order "Clear=Yes;Queue Length=3" "Queue Length=3;Clear=Yes")
+  list(GET order 0 first)
+  list(GET order 1 second)
+  string(MAKE_C_IDENTIFIER "${first}" id)
+  semhost_cli_test(semhost_apply_clear_at_start_${id} STATUS 0
+    ARGS ${apply_args} "--set=${first}" "--set=${second}"
+    SETTINGS -DKEEP_FILES=${data_file} -DONLY_FILES=out.wav
+             "-DSTDERR_MATCH=note: \"Clear\" at \"Yes\" was announced before the module resolved its data file's path \\(during \"Queue Length\"\\)"
+             "-DSTDERR_MATCH_ALSO=give --at 0 \"Clear=Yes\"")
+endforeach()
+# After start-up a Clear deletes the file (Use File? at Yes); Use File? at No keeps close from
+# saving it again.
+semhost_cli_test(semhost_apply_clear_at_0 STATUS 0
+  ARGS ${apply_args} "--set=Use File?=Yes" --at 0 Clear=Yes --at 0 "Use File?=No"
+  SETTINGS -DMAKE_FILES=${data_file} -DGONE_FILES=${data_file} -DONLY_FILES=out.wav
+           "-DSTDERR_MATCH=after close, the data file ${data_file} is deleted")
+semhost_cli_test(semhost_apply_data_file_notes STATUS 0 ARGS ${apply_args} "--set=Use File?=Yes"
+  SETTINGS -DMAKE_FILES=${data_file}
+           "-DSTDERR_MATCH=^semhost: note: the module's data file is ${data_file} \\(it exists\\)\n"
+           "-DSTDERR_MATCH_ALSO=\nsemhost: note: after close, the data file ${data_file} is changed\n$")
+semhost_cli_test(semhost_apply_quiet STATUS 0 ARGS ${apply_args} "--set=Use File?=Yes" --quiet
+  SETTINGS -DSTDERR_LINES=0 "-DONLY_FILES=out.wav|${data_file}")
+# Relative names resolve in --data-dir, absolute ones stay as they are.
+set(absolute_dir ${semhost_scratch}/semhost_apply_absolute_file_name)
+semhost_cli_test(semhost_apply_absolute_file_name STATUS 0
+  ARGS ${apply_args} --data-dir sub "--set=Use File?=Yes" "--set=File Name=${absolute_dir}/abs.txt"
+       --quiet
+  SETTINGS -DMAKE_DIRS=sub "-DONLY_FILES=out.wav|abs.txt")
+semhost_cli_test(semhost_apply_relative_file_name STATUS 0
+  ARGS ${apply_args} --data-dir sub/ "--set=Use File?=Yes" --quiet
+  SETTINGS -DMAKE_DIRS=sub "-DONLY_FILES=out.wav|sub/${data_file}")
+# A path longer than the module's 300-byte buffer is refused, never cut to a shorter one (which
+# here would name a file that exists).
+string(REPEAT "d/" 145 deep)
+set(cut_path "${deep}kkeep.txt")  # 299 bytes, what a cut would leave
+semhost_cli_test(semhost_apply_path_too_long STATUS 0
+  ARGS ${apply_args} "--set=Use File?=Yes" "--set=File Name=${cut_path}-more"
+  SETTINGS "-DKEEP_FILES=${cut_path}" -DONLY_FILES=out.wav
+           "-DSTDERR_MATCH=note: the data file path ${cut_path}-more \\(304 bytes\\) does not fit the module's buffer: answered as a failure")
+semhost_cli_test(semhost_apply_sleep_note STATUS 0 ARGS ${apply_args}
+  SETTINGS "-DSTDERR_MATCH=note: the module asked to sleep \\(request 10\\) and slept through 4 of 5 blocks")
+# --at splits the render at a sample: the queue of length 1 from sample 8 on puts out each edge's
+# own input at once.
+semhost_cli_test(semhost_apply_at_changes_a_pin STATUS 0
+  ARGS apply ${module} --audio Input=ramp:1 --audio Next=clock:4 --rate 16 --seconds 1 --csv
+       -o out.csv --at 0.5 "Queue Length=1" --block 16 --quiet
+  SETTINGS -DWRITTEN_FILE=out.csv -DWRITTEN_EXPECTED=${golden}/apply_at_queue_length_1.csv)
+set(start_errors
+  "no_data_dir|--data-dir|gone|--data-dir gone is no directory"
+  "set_twice|--set=Clear=Yes|--set=Clear=No|--set names \"Clear\" twice"
+  "audio_twice|--audio|Input=ramp|--audio|Input=noise|--audio names \"Input\" twice"
+  "at_past_the_end|--at|0.2|Clear=Yes|--at 0.2 is after the end of the render \\(4410 samples\\)"
+  "at_negative|--at|-1|Clear=Yes|--at takes a time in seconds from 0 on"
+  "at_unknown_pin|--at|0|Lenght=3|the module has no settable pin \"Lenght\"")
+foreach(row IN LISTS start_errors)
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row id)
+  list(POP_BACK row message)
+  semhost_cli_test(semhost_error_${id} STATUS 2 ARGS ${apply_args} ${row}
+    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}" -DONLY_FILES=)
+endforeach()
+
+# --- apply: outputs, inputs, streaming and interruption
+# An output that cannot be written stops the run before the module runs: its data file stays.
+semhost_cli_test(semhost_error_output_not_writable STATUS 2
+  ARGS apply ${module} --seconds 0.1 "--set=Use File?=Yes" -o /nonexistent/x.wav
+  SETTINGS -DKEEP_FILES=${data_file} -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: cannot write /nonexistent/x.wav: No such file or directory\n$")
+semhost_cli_test(semhost_error_output_twice STATUS 2 ARGS ${apply_args} --plot ./out.wav
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=two outputs are the same file: out.wav and ./out.wav")
+semhost_cli_test(semhost_error_output_is_the_module STATUS 2
+  ARGS apply ${module} --seconds 0.1 --force -o ${module}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=would replace .*, which the run reads")
+set(number_errors
+  "rate_word|--rate|abc|--rate takes a number, not \"abc\""
+  "rate_too_high|--rate|1e12|--rate must be a sample rate above 0 and at most 10000000"
+  "rate_huge|--rate|1e300|--rate must be a sample rate above 0"
+  "rate_beyond_32_bits|--rate|4294967296|--rate must be a sample rate above 0"
+  "rate_fraction_for_wav|--rate|0.4|--rate 0.4: a WAV file holds whole hertz. give a whole rate, or --csv"
+  "rate_zero|--rate|0|--rate must be a sample rate above 0"
+  "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\""
+  "block_fraction|--block|2.5|--block takes a whole number"
+  "rate_trailing_word|--rate|8000 Hz|--rate takes a number, not \"8000 Hz\""
+  "clock_too_fast|--audio|Next=clock:30000|generator \"clock:30000\" needs a frequency at most 22050 Hz"
+  "sine_at_half_the_rate|--audio|Input=sine:22050|generator \"sine:22050\" needs a frequency below 22050 Hz")
+foreach(row IN LISTS number_errors)
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row id)
+  list(POP_BACK row message)
+  semhost_cli_test(semhost_error_${id} STATUS 2 ARGS ${apply_args} ${row}
+    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}" -DONLY_FILES=)
+endforeach()
+semhost_cli_test(semhost_apply_numbers_with_spaces STATUS 0
+  ARGS apply ${module} "--seconds= 0.1 " "--rate=8000 " "--block= 64" -o out.wav --quiet
+  SETTINGS -DONLY_FILES=out.wav)
+semhost_cli_test(semhost_apply_fraction_rate_csv STATUS 0
+  ARGS apply ${module} --rate 0.4 --seconds 10 --csv -o out.csv --quiet
+  SETTINGS -DONLY_FILES=out.csv)
+semhost_cli_test(semhost_error_seed_negative STATUS 2 ARGS validate --seed -1 ${module}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: --seed: takes a whole number from 0 to 2\\^64 - 1, not \"-1\"")
+semhost_cli_test(semhost_error_usage_is_one_line STATUS 2 ARGS apply ${module}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: [^\n]*output[^\n]*required")
+semhost_cli_test(semhost_version STATUS 0 ARGS --version SETTINGS "-DSTDOUT_MATCH=^semhost 2.3\n$")
+if(NOT WIN32)
+  # A header that claims 8 channels of 2^29 + 2 frames (past 2^32 samples) in a file of 190
+  # bytes: read as what it holds, then 0.0.
+  semhost_cli_test(semhost_apply_sound_file_claiming_2e32_samples STATUS 0
+    ARGS apply ${module} --audio Input=${golden}/claims_2e32_samples.wav --rate 8 --seconds 1 --csv
+         -o out.csv --quiet
+    SETTINGS -DWRITTEN_FILE=out.csv -DWRITTEN_EXPECTED=${golden}/apply_claims_2e32_samples.csv)
+  # SIGINT and SIGTERM cancel: no file left, the module not closed (its data file as it was).
+  foreach(signal "INT;130;100000" "TERM;143;999999")
+    list(GET signal 0 name)
+    list(GET signal 1 status)
+    list(GET signal 2 seconds)
+    semhost_cli_test(semhost_apply_cancelled_by_SIG${name} STATUS ${status}
+      ARGS apply ${module} --seconds ${seconds} --audio Input=noise --audio Next=clock:100
+           "--set=Use File?=Yes" -o out.wav --plot out.svg --quiet
+      SETTINGS -DSIGNAL=${name} -DSIGNAL_AFTER=1 -DKEEP_FILES=${data_file} -DSTDERR_LINES=1
+               "-DSTDERR_MATCH=^semhost: SIG${name}: the render was cancelled; no output was written and the module was not closed\n$")
+  endforeach()
+endif()
+
+# --- loading modules
+semhost_cli_test(semhost_error_truncated_module STATUS 2 ARGS info t.sem
+  SETTINGS "-DTRUNCATED_COPY=${module}|20000|t.sem" -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: t.sem: it is cut short or damaged: (loaded segment|section) [0-9]+ \\([0-9]+ bytes from byte [0-9]+\\) lies past the end of the file \\(20000 bytes\\)\n$")
+semhost_cli_test(semhost_info_module_crashes STATUS 3
+  ARGS info $<TARGET_FILE:broken_crashes-when-described>
+  SETTINGS -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while it was asked for its properties and pins")
+# (The whole module copied: a prefix longer than the file.)
+semhost_cli_test(semhost_list_module_crashes STATUS 3 ARGS list .
+  SETTINGS "-DTRUNCATED_COPY=$<TARGET_FILE:broken_crashes-when-described>|100000000|c.sem"
+           -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the listing asked a module for its properties")
+semhost_cli_test(semhost_apply_module_crashes STATUS 3
+  ARGS apply $<TARGET_FILE:broken_crashes-in-third-block> --seconds 1 -o out.wav --plot out.svg
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) in block 2 \\(samples 2048 to 3071\\); no output was written\n$")
+
+# Errors a user can act on: one line on standard error, status 2, no file touched or left.
+set(render_args apply ${module} --seconds 0.1 --force -o old.wav)
+set(error_settings -DSTDERR_LINES=1 -DKEEP_FILE=old.wav)
+semhost_cli_test(semhost_error_unknown_audio_pin STATUS 2 ARGS ${render_args} --audio Inptu=ramp
+  SETTINGS ${error_settings}
+           "-DSTDERR_MATCH=no audio input pin \"Inptu\"; its audio input pins are \"Input\", \"Next\"")
+semhost_cli_test(semhost_error_unknown_pin STATUS 2 ARGS ${render_args} --set Lenght=3
+  SETTINGS ${error_settings}
+           "-DSTDERR_MATCH=its settable pins are \"File Name\", \"Clear\", \"Queue Length\", \"Use File\\?\"")
+semhost_cli_test(semhost_error_unknown_choice STATUS 2 ARGS ${render_args} "--set=Use File?=Maybe"
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=no choice \"Maybe\"; its choices are \"No\", \"Yes\"")
+semhost_cli_test(semhost_error_not_a_number STATUS 2 ARGS ${render_args} "--set=Queue Length=four"
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=takes a number, not \"four\"")
+semhost_cli_test(semhost_error_missing_sound_file STATUS 2 ARGS ${render_args} --audio Input=gone.wav
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=gone.wav")
+semhost_cli_test(semhost_error_existing_output STATUS 2
+  ARGS apply ${module} --seconds 0.1 -o old.wav --plot new.svg
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
+semhost_cli_test(semhost_error_not_loadable STATUS 2 ARGS info ${golden}/info_module.txt
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ")
+semhost_cli_test(semhost_error_no_exports STATUS 2 ARGS info $<TARGET_FILE:no_exports_module>
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=lacks getModuleProperties or makeModule")
+
+# --- list and bench
+semhost_cli_test(semhost_list_goes_on_past_files_that_are_no_modules STATUS 0 ARGS list .
+  SETTINGS "-DTRUNCATED_COPY=${module}|20000|cut.sem" -DMAKE_FILES=notes.txt -DSTDERR_LINES=0
+           "-DSTDOUT_MATCH=^File +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
+semhost_cli_test(semhost_list_json STATUS 0 ARGS list --json .
+  SETTINGS -DMAKE_FILES=notes.txt
+           "-DSTDOUT_MATCH=^{\n  \"folder\": \".\",\n  \"semhost\": \"[^\"]+\",\n  \"files\": \\[\n    {\n      \"file\": \"notes.txt\",\n      \"build\": null,")
+semhost_cli_test(semhost_error_list_no_folder STATUS 2 ARGS list gone
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: gone is no folder\n$")
+# bench prints what it ran, a line per pattern with five figures, and what they mean; it leaves
+# no file behind (the module's data files resolve in a temporary folder).
+set(figures " +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+ +[0-9.]+%\n")
+semhost_cli_test(semhost_bench_table STATUS 0 ARGS bench ${module} --seconds 0.01 --block 256
+  SETTINGS -DSTDERR_LINES=0 -DONLY_FILES=
+           "-DSTDOUT_MATCH=^RB_Vornel2 on [^\n]+: \"Next\" clocked, the other audio inputs noise; block size 256, 44100 Hz, 0.01 s per pattern\nPattern +ns/sample +ns/block +copy ns/sample +x copy +real time\nno edges${figures}clock every 64 samples${figures}edge every other sample${figures}random clock${figures}ns: [^\n]+\nreal time: [^\n]+\n$")
+semhost_cli_test(semhost_bench_json STATUS 0
+  ARGS bench ${module} --seconds 0.01 --clock-pin Input --rate 48000 --json
+  SETTINGS -DSTDERR_LINES=0 -DONLY_FILES=
+           "-DSTDOUT_MATCH=\n  \"clockPin\": \"Input\",\n  \"rate\": 48000.0,\n  \"block\": 1024,\n  \"seconds\": 0.01,\n  \"patterns\": \\[\n    {\n      \"pattern\": \"no edges\",\n      \"nsPerSample\": [0-9.e+-]+,\n      \"nsPerBlock\"")
+semhost_cli_test(semhost_bench_module_crashes STATUS 3
+  ARGS bench $<TARGET_FILE:broken_crashes-in-third-block> --seconds 0.01
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
+           "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the bench ran it. no output was written\n$")
+set(bench_errors
+  "clock_pin|--clock-pin|Output|the module has no audio input pin \"Output\". its audio input pins are \"Input\", \"Next\""
+  "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
+  "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\"")
+foreach(row IN LISTS bench_errors)
+  string(REPLACE "|" ";" row "${row}")
+  list(POP_FRONT row id)
+  list(POP_BACK row message)
+  semhost_cli_test(semhost_error_bench_${id} STATUS 2 ARGS bench ${module} ${row}
+    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}\n$" -DONLY_FILES=)
+endforeach()
