@@ -16,8 +16,8 @@
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
 #include "tests/data_file/failing_reads.h"
+#include "tests/file_fixtures.h"
 #include "tests/scratch_directory.h"
-#include "tests/special_files.h"
 
 #if defined(__linux__)
 #include <sys/resource.h>

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "queue_module/data_file/file_store.h"
+#include "tests/file_fixtures.h"
 #include "tests/scratch_directory.h"
-#include "tests/special_files.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -134,7 +134,7 @@ struct CreateCase {
 // Creating a new file never opens or follows what is already at its path.
 TEST_F(FileStore, ANewFileIsCreatedOnlyWhereNothingIs) {
   const auto special = specialFiles("new-file");
-  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-file-fixtures.sh";
   dir.write("file.txt", "old");
   std::filesystem::create_directory(dir.file("folder"));
   const std::string linked = *special + "/file.txt";
@@ -174,7 +174,7 @@ struct ReadCase {
 // Only a regular file is read, a link's target included; a FIFO is refused without waiting.
 TEST_F(FileStore, ReadersOpenOnlyRegularFiles) {
   const auto special = specialFiles("new-file");
-  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-special-files.sh";
+  if (!special) GTEST_SKIP() << "needs the links and the FIFO of cmake/with-file-fixtures.sh";
   std::ofstream(*special + "/file.txt", std::ios::binary) << "through the link";
   dir.write("file.txt", kAwkwardBytes);
   std::filesystem::create_directory(dir.file("folder"));
@@ -260,7 +260,7 @@ TEST_F(FileStore, AReplacedFileKeepsItsPermissionBits) {
 // bytes, shorter or longer than the old ones.
 TEST(FileStorePermissions, AFileIsRewrittenInPlaceWhereItsDirectoryTakesNoNewFile) {
   const auto directory = specialFiles("unwritable-directory");
-  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-special-files.sh";
+  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-file-fixtures.sh";
   NewFile file;
   EXPECT_EQ(file.create((*directory + "/new.txt").c_str(), NewFile::Permissions::Plain),
             NewFile::Outcome::Refused);

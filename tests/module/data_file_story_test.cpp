@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/file_fixtures.h"
 #include "tests/module/patch_fixture.h"
-#include "tests/special_files.h"
 
 namespace {
 
@@ -325,14 +325,14 @@ TEST(DataFileAtTheDataPath, ALinkIsFollowedAndStays) {
         << c.row << ": the target's directory holds nothing else";
     EXPECT_EQ(loadedOutput(*directory), 1.0f) << c.row;
   }
-  if (!ran) GTEST_SKIP() << "needs the links of cmake/with-special-files.sh";
+  if (!ran) GTEST_SKIP() << "needs the links of cmake/with-file-fixtures.sh";
 }
 
 #if !defined(_WIN32)
 // Under wine a Windows program sees no links, and DeleteFile deletes what a link leads to.
 TEST(DataFileAtTheDataPath, ClearRemovesALinkAndNeverItsTarget) {
   const auto directory = specialFiles("link-cleared");
-  if (!directory) GTEST_SKIP() << "needs the links of cmake/with-special-files.sh";
+  if (!directory) GTEST_SKIP() << "needs the links of cmake/with-file-fixtures.sh";
   writeFile(*directory + "/target.txt", kOldText);
   clearWithUseFile(*directory);
   EXPECT_EQ(entriesOf(*directory), std::vector<std::string>{"target.txt"});
@@ -369,7 +369,7 @@ TEST(DataFileAtTheOldTemporaryName, WhatIsThereStaysAndTheSaveGoesAhead) {
 // Permissions are the file's own: a data file without write permission is never replaced, not
 // even by the superuser, nor is another user's file that this one may not write; a file that
 // may be written is saved, also where its directory takes no new files or renames.
-// (These also run as nobody, where cmake/with-special-files.sh makes the files of another user.)
+// (These also run as nobody, where cmake/with-file-fixtures.sh makes the files of another user.)
 TEST(DataFilePermissions, AReadOnlyDataFileIsNeverReplaced) {
   ScratchDirectory dir;
   dir.write("data.txt", kOldText);
@@ -386,7 +386,7 @@ TEST(DataFilePermissions, AReadOnlyDataFileIsNeverReplaced) {
 
 TEST(DataFilePermissions, AnotherUsersFileIsNeverReplaced) {
   const auto directory = specialFiles("others-file");
-  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-special-files.sh";
+  if (!directory) GTEST_SKIP() << "runs as nobody, through cmake/with-file-fixtures.sh";
   const auto before = readFile(*directory + "/data.txt");
   ASSERT_TRUE(before.has_value());
   saveOneAndTwo(*directory);
@@ -405,7 +405,7 @@ TEST(DataFilePermissions, AWritableFileIsSavedWhereItsDirectoryTakesNoNewFile) {
     EXPECT_EQ(entriesOf(*directory), std::vector<std::string>{"data.txt"}) << row;
     EXPECT_EQ(loadedOutput(*directory), 1.0f) << row;
   }
-  if (!ran) GTEST_SKIP() << "runs as nobody, through cmake/with-special-files.sh";
+  if (!ran) GTEST_SKIP() << "runs as nobody, through cmake/with-file-fixtures.sh";
 }
 
 // A path of exactly `length` characters that ends in a name of `nameLength`, inside

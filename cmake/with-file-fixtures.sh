@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs a test program with the files it cannot make itself: FIFOs, symbolic links (wine's
 # programs make none) and files of another user.
-#   with-special-files.sh DIR [--as-nobody] [--wine-prefix PREFIX] -- PROGRAM [ARGS...]
+#   with-file-fixtures.sh DIR [--as-nobody] [--wine-prefix PREFIX] -- PROGRAM [ARGS...]
 # DIR is made afresh, one directory per case (below), and reaches the program as
 # VORNEL_SPECIAL_FILES. --wine-prefix says that the program runs under wine in PREFIX (the
 # path then starts with the drive letter Z:, which is / there). With --as-nobody the cases of
@@ -18,7 +18,7 @@ while [ $# -gt 0 ]; do
     --as-nobody) as_nobody=true; shift ;;
     --wine-prefix) prefix=$2; shift 2 ;;
     --) shift; break ;;
-    *) echo "with-special-files.sh: unknown option $1" >&2; exit 2 ;;
+    *) echo "with-file-fixtures.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 
@@ -52,7 +52,7 @@ if ! $as_nobody; then
 fi
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "with-special-files.sh: only root can run a program as nobody" >&2
+  echo "with-file-fixtures.sh: only root can run a program as nobody" >&2
   exit 77
 fi
 # A file of root's that nobody may read but not write, at the data path and at "<data>.tmp",

@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #endif
 
-// The directories that cmake/with-special-files.sh makes, one per case, holding what the test
+// The directories that cmake/with-file-fixtures.sh makes, one per case, holding what the test
 // programs cannot make themselves (FIFOs, symbolic links, files of another user); none when a
 // program runs without that script, or when the script did not make that case.
 inline std::optional<std::string> specialFiles(const std::string& row) {
