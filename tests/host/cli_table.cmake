@@ -3,6 +3,19 @@
 # semhost_cli_test (see semhost_cli_test.cmake for what a row can check); rows that need a sound
 # file or a signal are left out of the builds that lack them.
 
+# semhost_error_rows(PREFIX ARGS END ROW...): one test PREFIXid per row "id|arg|...|message": the
+# command ARGS then the row's arguments must fail with status 2 and the one line
+# "semhost: message" (END appended to the pattern), leaving no file.
+function(semhost_error_rows prefix args end)
+  foreach(row IN LISTS ARGN)
+    string(REPLACE "|" ";" row "${row}")
+    list(POP_FRONT row id)
+    list(POP_BACK row message)
+    semhost_cli_test(${prefix}${id} STATUS 2 ARGS ${args} ${row}
+      SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}${end}" -DONLY_FILES=)
+  endforeach()
+endfunction()
+
 # --- apply: how a render starts, changes pins and treats data files
 set(apply_args apply ${module} --seconds 0.1 -o out.wav)
 set(data_file Vornel2Data.txt)
@@ -75,13 +88,7 @@ set(start_errors
   "at_past_the_end|--at|0.2|Clear=Yes|--at 0.2 is after the end of the render \\(4410 samples\\)"
   "at_negative|--at|-1|Clear=Yes|--at takes a time in seconds from 0 on"
   "at_unknown_pin|--at|0|Lenght=3|the module has no settable pin \"Lenght\"")
-foreach(row IN LISTS start_errors)
-  string(REPLACE "|" ";" row "${row}")
-  list(POP_FRONT row id)
-  list(POP_BACK row message)
-  semhost_cli_test(semhost_error_${id} STATUS 2 ARGS ${apply_args} ${row}
-    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}" -DONLY_FILES=)
-endforeach()
+semhost_error_rows(semhost_error_ "${apply_args}" "" ${start_errors})
 
 # --- apply: outputs, inputs, streaming and interruption
 # An output that cannot be written stops the run before the module runs: its data file stays.
@@ -106,13 +113,7 @@ set(number_errors
   "rate_trailing_word|--rate|8000 Hz|--rate takes a number, not \"8000 Hz\""
   "clock_too_fast|--audio|Next=clock:30000|generator \"clock:30000\" needs a frequency at most 22050 Hz"
   "sine_at_half_the_rate|--audio|Input=sine:22050|generator \"sine:22050\" needs a frequency below 22050 Hz")
-foreach(row IN LISTS number_errors)
-  string(REPLACE "|" ";" row "${row}")
-  list(POP_FRONT row id)
-  list(POP_BACK row message)
-  semhost_cli_test(semhost_error_${id} STATUS 2 ARGS ${apply_args} ${row}
-    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}" -DONLY_FILES=)
-endforeach()
+semhost_error_rows(semhost_error_ "${apply_args}" "" ${number_errors})
 semhost_cli_test(semhost_apply_numbers_with_spaces STATUS 0
   ARGS apply ${module} "--seconds= 0.1 " "--rate=8000 " "--block= 64" -o out.wav --quiet
   SETTINGS -DONLY_FILES=out.wav)
@@ -212,10 +213,4 @@ set(bench_errors
   "clock_pin|--clock-pin|Output|the module has no audio input pin \"Output\". its audio input pins are \"Input\", \"Next\""
   "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
   "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\"")
-foreach(row IN LISTS bench_errors)
-  string(REPLACE "|" ";" row "${row}")
-  list(POP_FRONT row id)
-  list(POP_BACK row message)
-  semhost_cli_test(semhost_error_bench_${id} STATUS 2 ARGS bench ${module} ${row}
-    SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: ${message}\n$" -DONLY_FILES=)
-endforeach()
+semhost_error_rows(semhost_error_bench_ "bench;${module}" "\n$" ${bench_errors})
