@@ -12,6 +12,17 @@
 // variables, and the event that reports a change.
 namespace semhost {
 
+// Whether a pin carries a stream of samples (a buffer address in its variable), and which way.
+inline bool isAudio(const vornel::PinDescription& d) {
+  return d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream);
+}
+inline bool isAudioInput(const vornel::PinDescription& d) {
+  return isAudio(d) && d.direction == static_cast<std::int32_t>(vornel::PinDirection::Input);
+}
+inline bool isAudioOutput(const vornel::PinDescription& d) {
+  return isAudio(d) && d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
+}
+
 // Where the module's pin table holds described pin `pin`: descriptions that entersPinTable leaves
 // out are not in it and the later ones move up. -1 for a left-out pin or one outside `pins`.
 std::int32_t tableIndexOf(const std::vector<vornel::PinDescription>& pins, std::int32_t pin);
@@ -33,7 +44,7 @@ void connectPins(const std::vector<vornel::PinDescription>& pins, Buffer buffer,
   for (std::size_t i = 0; i < pins.size(); ++i) {
     const auto pin = static_cast<std::int32_t>(i);
     if (pins[i].variable == nullptr) continue;
-    if (pins[i].dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) {
+    if (isAudio(pins[i])) {
       float* const address = buffer(pin);
       storeInVariable(pins[i], address);
     } else if (pins[i].dataType == static_cast<std::int32_t>(vornel::PinDataType::Text)) {

@@ -3,6 +3,7 @@
 #include "host/common/strict_number.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
 #include "host/hosting/pin_names.h"
 
 namespace semhost {
@@ -11,13 +12,9 @@ using vornel::PinDataType;
 
 namespace {
 
-bool isAudio(const vornel::PinDescription& d) {
-  return d.dataType == static_cast<std::int32_t>(PinDataType::AudioStream);
-}
-
 bool isOfKind(const vornel::PinDescription& d, PinKind kind) {
   if (kind == PinKind::AudioInput) {
-    return isAudio(d) && d.direction == static_cast<std::int32_t>(vornel::PinDirection::Input);
+    return isAudioInput(d);
   }
   return !isAudio(d);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/common/crash_guard.h"
+#include "host/hosting/pin_access.h"
 
 namespace semhost {
 
@@ -20,9 +21,9 @@ std::vector<AudioPin> audioPins(const ModuleHost& host, const RenderPlan& plan) 
   std::vector<AudioPin> pins;
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
-    if (d.dataType != static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) continue;
+    if (!isAudio(d)) continue;
     const auto index = static_cast<std::int32_t>(i);
-    const bool isOutput = d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
+    const bool isOutput = isAudioOutput(d);
     const auto found = plan.inputs.find(index);
     AudioPin pin{index, isOutput, found != plan.inputs.end() ? found->second : nullptr, {}};
     if (!isOutput) pin.staged.assign(static_cast<std::size_t>(plan.blockSize), 0.0f);

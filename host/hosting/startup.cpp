@@ -4,6 +4,7 @@
 
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
 
 namespace semhost {
 
@@ -15,10 +16,6 @@ namespace {
 bool isAnnounced(const vornel::PinDescription& d) {
   return d.direction == static_cast<std::int32_t>(PinDirection::Input) ||
          d.direction == static_cast<std::int32_t>(PinDirection::Parameter);
-}
-
-bool isAudio(const vornel::PinDescription& d) {
-  return d.dataType == static_cast<std::int32_t>(PinDataType::AudioStream);
 }
 
 std::optional<PinValue> declaredDefault(const vornel::PinDescription& d, std::int32_t pin) {

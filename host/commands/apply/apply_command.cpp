@@ -22,6 +22,7 @@
 #include "host/hosting/generators.h"
 #include "host/hosting/module_host.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
 #include "host/hosting/pin_values.h"
 #include "host/hosting/render.h"
 #include "host/hosting/startup.h"
@@ -191,9 +192,8 @@ void checkOptions(const ApplyOptions& options) {
 std::vector<TraceLabel> audioTraces(const std::vector<vornel::PinDescription>& pins) {
   std::vector<TraceLabel> traces;
   for (const auto& d : pins) {
-    if (d.dataType != static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) continue;
-    traces.push_back({textOrEmpty(d.name),
-                      d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output)});
+    if (!isAudio(d)) continue;
+    traces.push_back({textOrEmpty(d.name), isAudioOutput(d)});
   }
   return traces;
 }
@@ -311,10 +311,7 @@ int runApply(const ApplyOptions& options) {
   // Audio inputs without a source carry 0.0: constant.
   for (std::size_t i = 0; i < info.pins.size(); ++i) {
     const auto& d = info.pins[i];
-    const bool audioInput =
-        d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream) &&
-        d.direction == static_cast<std::int32_t>(vornel::PinDirection::Input);
-    if (audioInput && plan.inputs.count(static_cast<std::int32_t>(i)) == 0) {
+    if (isAudioInput(d) && plan.inputs.count(static_cast<std::int32_t>(i)) == 0) {
       constantInputs.insert(static_cast<std::int32_t>(i));
     }
   }

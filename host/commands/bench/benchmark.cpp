@@ -9,6 +9,7 @@
 #include "host/hosting/generators.h"
 #include "host/hosting/module_host.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
 #include "host/hosting/pin_values.h"
 #include "host/hosting/startup.h"
 
@@ -22,16 +23,6 @@ constexpr std::int32_t kLeastStretch = 4096;  // samples the block offsets walk 
 constexpr std::int32_t kClockPeriod = 64;
 constexpr int kRoundsPerPattern = 16;
 constexpr int kLeastRounds = 3;
-
-bool isAudioInput(const vornel::PinDescription& d) {
-  return d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream) &&
-         d.direction == static_cast<std::int32_t>(vornel::PinDirection::Input);
-}
-
-bool isAudioOutput(const vornel::PinDescription& d) {
-  return d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream) &&
-         d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
-}
 
 // splitmix64: the same sequence on every build.
 class RandomBits {

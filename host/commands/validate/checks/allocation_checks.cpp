@@ -40,7 +40,6 @@ CheckResult noAllocation(CheckContext& context) {
   const int blocks = blocksAt(context.strictness);
   for (std::int32_t size : sizes) {
     auto host = startInstance(context, {.blockSize = size, .bufferCapacity = size});
-    if (host == nullptr) return fail("makeModule(0, 1) answered null");
     TestSignal signal(context.seed + static_cast<std::uint64_t>(size));
     // First with the inputs as the start left them (a module may then choose a routine that
     // lets it sleep), then streaming.

@@ -27,7 +27,6 @@ CheckResult blockBounds(CheckContext& context) {
       *std::max_element(context.blockSizes.begin(), context.blockSizes.end());
   auto host = startInstance(context, {.blockSize = std::max(largest, 1),
                                       .bufferCapacity = largest + kLargestOffset + kRoomPast});
-  if (host == nullptr) return fail("makeModule(0, 1) answered null");
   BlockProbe probe(*host, context.seed);
   for (std::int32_t size : context.blockSizes) {
     for (std::int32_t offset : kOffsets) {
@@ -42,7 +41,6 @@ CheckResult blockBounds(CheckContext& context) {
 CheckResult sampleRates(CheckContext& context) {
   for (double rate : context.sampleRates) {
     auto host = startInstance(context, {.sampleRate = static_cast<float>(rate), .blockSize = 256});
-    if (host == nullptr) return fail("makeModule(0, 1) answered null");
     BlockProbe probe(*host, context.seed);
     for (std::int32_t offset : {0, 5, 0, 256}) {
       if (std::string problem = probe.run(offset, 256); !problem.empty()) {

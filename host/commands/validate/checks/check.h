@@ -5,6 +5,7 @@
 // block_checks, output_checks, allocation_checks, speed_checks, storm_checks, data_file_checks.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ struct CheckContext {
   int strictness;                        // 1 quick, 2 the default, 3 long
   std::vector<std::int32_t> blockSizes;  // for the checks that run blocks of every size
   std::vector<double> sampleRates;       // the first is the rate of single-rate checks
+};
+
+// Ends a check with a failure from inside its helpers; the runner gives its message as the reason.
+struct CheckFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 struct Check {

@@ -74,7 +74,7 @@ std::unique_ptr<ModuleHost> startInDirectory(CheckContext& context, const std::s
   options.dataDirectory = directory;
   options.bufferCapacity = kBlock;
   auto host = std::make_unique<ModuleHost>(context.library, options);
-  if (!host->make()) return nullptr;
+  makeForCheck(*host);
   host->start(static_cast<float>(context.sampleRates.front()), kBlock);
   setUpForFile(*host);
   return host;
@@ -126,20 +126,17 @@ std::string roundTrip(CheckContext& context, const std::string& directory, std::
                       std::uint64_t seed) {
   const std::vector<float> signal = stepSignal(seed, before + kBlocksAfter);
   auto goingOn = startInDirectory(context, directory + "/going-on");
-  if (goingOn == nullptr) return "makeModule(0, 1) answered null";
   runBlocks(*goingOn, signal, 0, before);
   const std::vector<float> expected = runBlocks(*goingOn, signal, before, before + kBlocksAfter);
   goingOn->close();
 
   const std::string saved = directory + "/saved";
   auto saving = startInDirectory(context, saved);
-  if (saving == nullptr) return "makeModule(0, 1) answered null";
   runBlocks(*saving, signal, 0, before);
   saving->close();
   if (filesIn(saved) == 0) return "closing wrote no file into the data directory";
 
   auto loading = startInDirectory(context, saved);
-  if (loading == nullptr) return "makeModule(0, 1) answered null";
   const std::vector<float> found = runBlocks(*loading, signal, before, before + kBlocksAfter);
   const auto outputs = audioPins(*loading, PinDirection::Output);
   loading->close();
@@ -157,7 +154,7 @@ std::string roundTrip(CheckContext& context, const std::string& directory, std::
 
 CheckResult dataFileRoundTrip(CheckContext& context) {
   ModuleHost probe(context.library);
-  if (!probe.make()) return fail("makeModule(0, 1) answered null");
+  makeForCheck(probe);
   probe.describePins();
   const bool textPin = hasTextPin(probe);
   const bool output = !audioPins(probe, PinDirection::Output).empty();

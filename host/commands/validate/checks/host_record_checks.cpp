@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "abi/process_descriptor.h"
 #include "host/commands/validate/checks/check.h"
 #include "host/commands/validate/helpers/block_probe.h"
 #include "host/commands/validate/helpers/check_instance.h"
@@ -38,7 +39,7 @@ std::string recordProblem(const vornel::HostRecord& r) {
 
 CheckResult hostRecord(CheckContext& context) {
   ModuleHost host(context.library);
-  if (!host.make(0, 1, kHostValue)) return fail("makeModule(0, 1) answered null");
+  makeForCheck(host, kHostValue);
   if (const std::string problem = recordProblem(*host.record()); !problem.empty()) {
     return fail(problem);
   }
@@ -51,11 +52,7 @@ CheckResult hostRecord(CheckContext& context) {
   return pass("magic, version, host value, instance, entries and reserved fields as required");
 }
 
-struct DescriptorAnswer {  // the shared record command 13 answers
-  std::int32_t first, second;
-  vornel::ProcessDescriptor* descriptor;
-  std::int32_t last;
-};
+using DescriptorAnswer = vornel::ProcessDescriptorAnswer;
 
 std::string descriptorProblem(ModuleHost& host, const DescriptorAnswer*& answer) {
   answer =
@@ -74,7 +71,6 @@ std::string descriptorProblem(ModuleHost& host, const DescriptorAnswer*& answer)
 CheckResult command13(CheckContext& context) {
   auto first = startInstance(context);
   auto second = startInstance(context);
-  if (first == nullptr || second == nullptr) return fail("makeModule(0, 1) answered null");
   const DescriptorAnswer* a = nullptr;
   const DescriptorAnswer* b = nullptr;
   if (std::string p = descriptorProblem(*first, a); !p.empty()) return fail(p);
@@ -89,7 +85,6 @@ CheckResult command13(CheckContext& context) {
 
 CheckResult unknownCommands(CheckContext& context) {
   auto host = startInstance(context);
-  if (host == nullptr) return fail("makeModule(0, 1) answered null");
   for (std::int32_t command : {-1, 4, 5, 7, 9, 10, 11, 14, 15, 100, INT32_MIN, INT32_MAX}) {
     const std::intptr_t answer =
         host->command(static_cast<HostCommand>(command), 1, 2, nullptr, 3.0f);
@@ -102,7 +97,6 @@ CheckResult unknownCommands(CheckContext& context) {
 
 CheckResult closeAnswersOne(CheckContext& context) {
   auto host = startInstance(context);
-  if (host == nullptr) return fail("makeModule(0, 1) answered null");
   const std::intptr_t answer = host->close();
   if (answer != 1) return fail("command 1 answered " + std::to_string(answer));
   return pass("command 1 answers 1");

@@ -13,24 +13,23 @@ int cyclesAt(int strictness) { return strictness >= 3 ? 10000 : 1000; }
 
 // One life of an instance: make, open, initial pin report, one block, close. The buffers have
 // room past the block, so that a module writing beyond it fails the block checks, not this one.
-bool cycle(CheckContext& context) {
+void cycle(CheckContext& context) {
   auto host = startInstance(context, {.bufferCapacity = 128});
-  if (host == nullptr) return false;
   host->process(0, 64);
   host->close();
-  return true;
 }
 
 CheckResult lifecycleMemory(CheckContext& context) {
   // The warm-up lets the allocator and the module's one-time state settle before the baseline.
-  for (int i = 0; i < kWarmUpCycles; ++i) {
-    if (!cycle(context)) return fail("makeModule(0, 1) answered null");
-  }
+  for (int i = 0; i < kWarmUpCycles; ++i) cycle(context);
   const int cycles = cyclesAt(context.strictness);
   const auto before = readMemoryInUse();
   for (int i = 0; i < cycles; ++i) {
-    if (!cycle(context))
-      return fail("makeModule(0, 1) answered null in cycle " + std::to_string(i));
+    try {
+      cycle(context);
+    } catch (const CheckFailure& e) {
+      return fail(e.what() + std::string(" in cycle ") + std::to_string(i));
+    }
   }
   const auto after = readMemoryInUse();
   if (!before || !after) {

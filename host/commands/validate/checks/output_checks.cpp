@@ -43,7 +43,7 @@ std::unique_ptr<ModuleHost> startForBlocks(CheckContext& context, std::int32_t s
   setup.blockSize = size;
   setup.bufferCapacity = size;
   auto host = startInstance(context, setup);
-  if (host != nullptr) announceStreamingInputs(*host);
+  announceStreamingInputs(*host);
   return host;
 }
 
@@ -88,7 +88,6 @@ CheckResult finiteOutput(CheckContext& context) {
   const int blocks = blocksAt(context.strictness);
   for (std::int32_t size : sizes) {
     auto host = startForBlocks(context, size);
-    if (host == nullptr) return fail("makeModule(0, 1) answered null");
     const auto inputs = audioPins(*host, PinDirection::Input);
     const auto outputs = audioPins(*host, PinDirection::Output);
     if (outputs.empty()) return skip("the module has no audio output");
@@ -117,7 +116,6 @@ std::string sharedAgainstSeparate(CheckContext& context, std::int32_t output, st
                                   std::int32_t size) {
   auto separate = startForBlocks(context, size);
   auto shared = startForBlocks(context, size, {.sharedBuffers = {{output, input}}});
-  if (separate == nullptr || shared == nullptr) return "makeModule(0, 1) answered null";
   const auto inputs = audioPins(*separate, PinDirection::Input);
   const auto outputs = audioPins(*separate, PinDirection::Output);
   TestSignal signal(context.seed + static_cast<std::uint64_t>(size));
@@ -141,7 +139,7 @@ CheckResult sharedBuffers(CheckContext& context) {
   const auto sizes = nonEmptyBlockSizes(context);
   if (sizes.empty()) return skip("no block size above 0 given");
   ModuleHost probe(context.library);
-  if (!probe.make()) return fail("makeModule(0, 1) answered null");
+  makeForCheck(probe);
   probe.describePins();
   const auto inputs = audioPins(probe, PinDirection::Input);
   const auto outputs = audioPins(probe, PinDirection::Output);
@@ -166,11 +164,9 @@ CheckResult sharedBuffers(CheckContext& context) {
 // Every non-default mode against the default one, the same inputs for all.
 std::string modesAgainstDefault(CheckContext& context, std::int32_t size) {
   auto reference = startForBlocks(context, size);
-  if (reference == nullptr) return "makeModule(0, 1) answered null";
   std::vector<std::unique_ptr<ModuleHost>> moded;
   for (std::size_t m = 0; m < nonDefaultFloatModes().size(); ++m) {
     moded.push_back(startForBlocks(context, size));
-    if (moded.back() == nullptr) return "makeModule(0, 1) answered null";
   }
   const auto inputs = audioPins(*reference, PinDirection::Input);
   const auto outputs = audioPins(*reference, PinDirection::Output);

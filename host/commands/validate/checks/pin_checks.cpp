@@ -39,7 +39,7 @@ std::string answeredProblem(const PinDescription& d, std::size_t index) {
 
 CheckResult pinDescriptions(CheckContext& context) {
   ModuleHost host(context.library);
-  if (!host.make()) return fail("makeModule(0, 1) answered null");
+  makeForCheck(host);
   const std::vector<PinDescription> first = host.describePins();
   for (std::size_t i = 0; i < first.size(); ++i) {
     if (std::string p = answeredProblem(first[i], i); !p.empty()) return fail(p);
@@ -128,7 +128,7 @@ CheckResult declaredDefaults(CheckContext& context) {
   HostOptions options;
   options.dataDirectory = context.scratchDirectory;
   ModuleHost host(context.library, options);
-  if (!host.make()) return fail("makeModule(0, 1) answered null");
+  makeForCheck(host);
   host.start(static_cast<float>(context.sampleRates.front()), 1024);
   std::string differences;
   int compared = 0;

@@ -44,7 +44,6 @@ std::string number(double value) {
 
 CheckResult processSpeed(CheckContext& context) {
   auto host = startInstance(context, {.blockSize = kBlock, .bufferCapacity = kBlock});
-  if (host == nullptr) return fail("makeModule(0, 1) answered null");
   const auto inputs = audioPins(*host, PinDirection::Input);
   const auto outputs = audioPins(*host, PinDirection::Output);
   if (inputs.empty() || outputs.empty()) {

@@ -106,7 +106,6 @@ class Storm {
 
 CheckResult randomStorm(CheckContext& context) {
   auto host = startInstance(context, {.blockSize = kLargestBlock, .bufferCapacity = kCapacity});
-  if (host == nullptr) return fail("makeModule(0, 1) answered null");
   if (host->pins().empty()) return skip("the module describes no pins");
   Storm storm(*host, context.seed);
   const int steps = stepsAt(context.strictness);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/commands/validate/helpers/check_instance.h"
+#include "host/hosting/pin_access.h"
 
 namespace semhost {
 
@@ -20,9 +21,8 @@ BlockProbe::BlockProbe(ModuleHost& host, std::uint64_t seed)
     : host_(host), capacity_(host.options().bufferCapacity), signal_(seed) {
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
-    if (d.dataType != static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) continue;
-    const bool output = d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
-    (output ? outputs_ : inputs_).push_back(static_cast<std::int32_t>(i));
+    if (!isAudio(d)) continue;
+    (isAudioOutput(d) ? outputs_ : inputs_).push_back(static_cast<std::int32_t>(i));
   }
 }
 

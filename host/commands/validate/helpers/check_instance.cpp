@@ -5,6 +5,7 @@
 
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
 #include "host/hosting/pin_values.h"
 
 namespace semhost {
@@ -12,7 +13,7 @@ namespace semhost {
 void reportDefaults(ModuleHost& host) {
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
-    if (d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream)) continue;
+    if (isAudio(d)) continue;
     const std::string text = d.defaultText != nullptr ? d.defaultText : "";
     try {
       sendPinValue(host, parsePinValue(d, static_cast<std::int32_t>(i), text));
@@ -23,12 +24,16 @@ void reportDefaults(ModuleHost& host) {
   }
 }
 
+void makeForCheck(ModuleHost& host, std::int32_t hostValue) {
+  if (!host.make(0, 1, hostValue)) throw CheckFailure("makeModule(0, 1) answered null");
+}
+
 std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceSetup& setup) {
   HostOptions options;
   options.bufferCapacity = setup.bufferCapacity;
   options.dataDirectory = context.scratchDirectory;
   auto host = std::make_unique<ModuleHost>(context.library, options);
-  if (!host->make()) return nullptr;
+  makeForCheck(*host);
   for (const auto& [pin, owner] : setup.sharedBuffers) host->shareBuffer(pin, owner);
   const float rate = setup.sampleRate.value_or(static_cast<float>(context.sampleRates.front()));
   host->start(rate, setup.blockSize);
@@ -48,8 +53,7 @@ std::vector<std::int32_t> audioPins(const ModuleHost& host, vornel::PinDirection
   std::vector<std::int32_t> pins;
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
-    if (d.dataType == static_cast<std::int32_t>(vornel::PinDataType::AudioStream) &&
-        d.direction == static_cast<std::int32_t>(direction)) {
+    if (isAudio(d) && d.direction == static_cast<std::int32_t>(direction)) {
       pins.push_back(static_cast<std::int32_t>(i));
     }
   }

@@ -24,10 +24,13 @@ struct InstanceSetup {
   std::vector<std::pair<std::int32_t, std::int32_t>> sharedBuffers = {};
 };
 
+// Makes the instance as makeModule(0, 1) with `hostValue`; throws CheckFailure when refused.
+void makeForCheck(ModuleHost& host, std::int32_t hostValue = 0);
+
 // An instance made and started as a host starts one, its data file names resolved in the
 // context's scratch directory (descriptions, buffers connected, sample rate, block size, open),
 // after which every pin that is not an audio stream is reported once at its default value (the
-// host's initial report). Null when makeModule refuses.
+// host's initial report). Throws CheckFailure when makeModule refuses.
 std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceSetup& setup = {});
 
 // Reports every settable pin at its default; pins whose default does not parse are left alone.

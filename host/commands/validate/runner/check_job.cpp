@@ -15,6 +15,8 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
       job.blockSizes, job.sampleRates};
   try {
     return job.check->run(context);
+  } catch (const CheckFailure& e) {
+    return fail(e.what());
   } catch (const std::exception& e) {
     return fail(std::string("the check stopped with an exception: ") + e.what());
   } catch (...) {
