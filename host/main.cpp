@@ -9,7 +9,7 @@
 #include "host/commands/validate/validate_command.h"
 #include "host/commands/validate/validate_options.h"
 #include "host/common/crash_guard.h"
-#include "host/common/strict_number.h"
+#include "host/common/number_option.h"
 #include "host/common/user_error.h"
 #include "host/hosting/generators.h"
 #include "host/hosting/module_info.h"
@@ -44,18 +44,11 @@ CLI::Option* addNumberOption(CLI::App& app, const std::string& name, const std::
 }
 
 double finiteNumber(const std::string& option, const std::string& text) {
-  const auto value = semhost::parseFiniteNumber(text);
-  if (!value) throw semhost::UserError(option + " takes a number, not \"" + text + "\"");
-  return *value;
+  return semhost::finiteNumberOption(option, text);
 }
 
 std::int32_t blockSize(const std::string& text) {
-  const auto value = semhost::parseWholeNumber(text, 1, 1 << 20);
-  if (!value) {
-    throw semhost::UserError("--block takes a whole number from 1 to 1048576, not \"" + text +
-                             "\"");
-  }
-  return static_cast<std::int32_t>(*value);
+  return static_cast<std::int32_t>(semhost::wholeNumberOption("--block", text, 1, 1 << 20));
 }
 
 void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {

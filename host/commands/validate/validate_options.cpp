@@ -6,24 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/common/number_option.h"
 #include "host/common/strict_number.h"
 
 namespace semhost {
 
 namespace {
-
-// The whole text (spaces around it aside) as a whole number from `lowest` to `highest`; a
-// CLI11 error naming the option otherwise.
-std::int64_t wholeNumberIn(const std::string& option, const std::string& text, std::int64_t lowest,
-                           std::int64_t highest) {
-  const auto value = parseWholeNumber(text, lowest, highest);
-  if (!value) {
-    throw CLI::ValidationError(option, "takes a whole number from " + std::to_string(lowest) +
-                                           " to " + std::to_string(highest) + ", not \"" + text +
-                                           "\"");
-  }
-  return *value;
-}
 
 std::vector<std::string> splitAtCommas(const std::string& text) {
   std::vector<std::string> items;
@@ -40,9 +28,10 @@ std::vector<std::int32_t> blockSizeList(const std::string& text) {
   for (const std::string& item : splitAtCommas(text)) {
     const auto size = parseWholeNumber(item, 0, kLargestBlockSize);
     if (!size) {
-      throw CLI::ValidationError(
-          "--block-sizes", "takes whole numbers from 0 to " + std::to_string(kLargestBlockSize) +
-                               " separated by commas; \"" + item + "\" is none");
+      refuseOptionValue(
+          "--block-sizes",
+          "whole numbers from 0 to " + std::to_string(kLargestBlockSize) + " separated by commas",
+          item);
     }
     sizes.push_back(static_cast<std::int32_t>(*size));
   }
@@ -54,10 +43,8 @@ std::vector<double> sampleRateList(const std::string& text) {
   for (const std::string& item : splitAtCommas(text)) {
     const auto rate = parseFiniteNumber(item);
     if (!rate || !(*rate > 0.0) || *rate > kHighestSampleRate) {
-      throw CLI::ValidationError("--sample-rates",
-                                 "takes rates in Hz above 0 and up to 10000000 separated by "
-                                 "commas; \"" +
-                                     item + "\" is none");
+      refuseOptionValue("--sample-rates",
+                        "rates in Hz above 0 and up to 10000000 separated by commas", item);
     }
     rates.push_back(*rate);
   }
@@ -100,20 +87,14 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
   validate
       .add_option_function<std::string>(
           "--seed",
-          [&o](const std::string& text) {
-            o.seed = parseUnsignedNumber(text);
-            if (!o.seed) {
-              throw CLI::ValidationError(
-                  "--seed", "takes a whole number from 0 to 2^64 - 1, not \"" + text + "\"");
-            }
-          },
+          [&o](const std::string& text) { o.seed = unsignedNumberOption("--seed", text); },
           "Seed of the first round's random choices (default: a fresh one; printed on every run)")
       ->type_name("N");
   validate
       .add_option_function<std::string>(
           "--repeat",
           [&o](const std::string& text) {
-            o.repeat = static_cast<std::uint32_t>(wholeNumberIn("--repeat", text, 1, 10000));
+            o.repeat = static_cast<std::uint32_t>(wholeNumberOption("--repeat", text, 1, 10000));
           },
           "Run the checks this many times, each round with a new seed (printed)")
       ->type_name("N");
@@ -135,7 +116,8 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       .add_option_function<std::string>(
           "--strictness",
           [&o](const std::string& text) {
-            o.strictness = static_cast<std::uint32_t>(wholeNumberIn("--strictness", text, 1, 3));
+            o.strictness =
+                static_cast<std::uint32_t>(wholeNumberOption("--strictness", text, 1, 3));
           },
           "1: the contract checks, quick; 2: every check (the default); 3: long storms and state "
           "round trips")
@@ -145,7 +127,7 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
           "--timeout-ms",
           [&o](const std::string& text) {
             o.timeoutMs =
-                static_cast<std::uint32_t>(wholeNumberIn("--timeout-ms", text, 1, 3600000));
+                static_cast<std::uint32_t>(wholeNumberOption("--timeout-ms", text, 1, 3600000));
           },
           "Time each check may take in its own process before it fails as timed out (default "
           "10000)")

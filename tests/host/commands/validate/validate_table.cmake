@@ -125,9 +125,9 @@ semhost_cli_test(semhost_validate_unknown_check STATUS 2 ARGS validate --only no
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: there is no check \"nope\"; the checks are library-loads, ")
 semhost_cli_test(semhost_validate_bad_block_size STATUS 2
   ARGS validate --block-sizes 64,65537 ${module}
-  SETTINGS "-DSTDERR_MATCH=--block-sizes: takes whole numbers from 0 to 65536 separated by commas; \"65537\" is none")
+  SETTINGS "-DSTDERR_MATCH=^semhost: --block-sizes takes whole numbers from 0 to 65536 separated by commas, not \"65537\"")
 semhost_cli_test(semhost_validate_bad_rate STATUS 2 ARGS validate --sample-rates 0 ${module}
-  SETTINGS "-DSTDERR_MATCH=--sample-rates: takes rates in Hz above 0 ")
+  SETTINGS "-DSTDERR_MATCH=^semhost: --sample-rates takes rates in Hz above 0 and up to 10000000 separated by commas, not \"0\"")
 semhost_cli_test(semhost_validate_report_nowhere STATUS 2
   ARGS validate --report gone/report.json ${module}
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=--report gone/report.json: there is no directory gone")
