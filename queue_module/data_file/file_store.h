@@ -115,6 +115,8 @@ inline constexpr char kTemporaryPrefix[] = ".vornel2-";
 inline constexpr std::size_t kTemporaryRandomLength = 12;
 inline constexpr std::size_t kTemporaryNameLength =
     sizeof kTemporaryPrefix - 1 + kTemporaryRandomLength + 4;
+// How many temporary names a save tries when the one it picked is taken.
+inline constexpr int kNameAttempts = 16;
 
 // Writes the temporary name that `random` (kTemporaryRandomLength bytes) selects into `name`
 // (kTemporaryNameLength + 1 bytes, zero-terminated). Each byte selects one character by its low
