@@ -5,9 +5,9 @@
 
 namespace semhost {
 
-// Turns a crash of the module during `semhost apply` into one line on standard error naming the
-// signal (on Windows the exception) and what the run was doing, removes the run's temporary
-// files, and exits with status 3. The handlers format with no allocation.
+// Turns a crash of the module during `semhost apply`, `bench`, `info` or `list` into one line on
+// standard error naming the signal (on Windows the exception) and what the run was doing, removes
+// the run's temporary files, and exits with status 3. The handlers format with no allocation.
 class CrashGuard {
  public:
   static constexpr int kExitStatus = 3;

@@ -36,8 +36,8 @@ class BlockRunner {
  public:
   BlockRunner(ModuleHost& host, const RenderPlan& plan) : host_(host), plan_(plan) {}
 
-  // Processes samples [from, to) of the block that starts at `start`, in parts split at the
-  // changes that fall inside. Answers whether any process call was made.
+  // Processes the `count` samples of the block that starts at sample `start` of the render, in
+  // parts split at the changes that fall inside. Answers whether any process call was made.
   bool run(std::int64_t start, std::int32_t count) {
     bool processed = false;
     std::int32_t done = 0;
