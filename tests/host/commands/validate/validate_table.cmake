@@ -22,7 +22,7 @@ set(module_skips 0)
 if(WIN32)
   set(uncounted "allocation calls are counted by the Linux builds of semhost only")
   set(module_skips 1)
-elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[a-z,]*(address|thread|memory)")
+elseif(VORNEL_SANITIZERS MATCHES "(address|thread|memory)")
   set(uncounted "this semhost is built with a sanitizer, whose allocator semhost cannot interpose")
   set(module_skips 2)
 endif()
@@ -91,7 +91,7 @@ validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Outp
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 
 # In one process a crash ends the run, naming the check (the sanitizers report crashes their way).
-if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+if(NOT VORNEL_SANITIZERS)
   semhost_cli_test(semhost_validate_in_process_crash STATUS 1
     ARGS validate --in-process --seed 1 --only sample-rates $<TARGET_FILE:broken_crashes-at-11025-hz>
     SETTINGS "-DSTDERR_MATCH=^FAIL  sample-rates: the module crashed \\((SIGSEGV|unhandled exception), seed 1\\)\n$")
