@@ -10,15 +10,13 @@
 #include <set>
 
 #include "host/commands/apply/data_file_watch.h"
+#include "host/commands/apply/outputs.h"
 #include "host/commands/apply/progress_line.h"
 #include "host/common/crash_guard.h"
 #include "host/common/notes.h"
 #include "host/common/output_file.h"
 #include "host/common/strict_number.h"
 #include "host/common/user_error.h"
-#include "host/formats/csv_writer.h"
-#include "host/formats/svg_plot.h"
-#include "host/formats/wav_writer.h"
 #include "host/hosting/generators.h"
 #include "host/hosting/module_host.h"
 #include "host/hosting/module_info.h"
@@ -188,75 +186,6 @@ void checkOptions(const ApplyOptions& options) {
     throw UserError("--data-dir " + options.dataDirectory + " is no directory");
   }
 }
-
-std::vector<TraceLabel> audioTraces(const std::vector<vornel::PinDescription>& pins) {
-  std::vector<TraceLabel> traces;
-  for (const auto& d : pins) {
-    if (!isAudio(d)) continue;
-    traces.push_back({textOrEmpty(d.name), isAudioOutput(d)});
-  }
-  return traces;
-}
-
-// The files a run writes, open from before the module runs until they are moved into place.
-class Outputs {
- public:
-  Outputs(const ApplyOptions& options, const ModuleInfo& info, std::int64_t length)
-      : options_(options), traces_(audioTraces(info.pins)), main_(options.outputPath) {
-    CrashGuard::removeOnCrash(main_.writtenPath());
-    for (std::size_t i = 0; i < traces_.size(); ++i) {
-      if (options.csv || traces_[i].isOutput) mainPins_.push_back(i);
-    }
-    if (options.csv) {
-      std::vector<std::string> names;
-      for (const auto& trace : traces_) names.push_back(trace.name);
-      main_.write(csvHeader(names));
-    } else {
-      main_.write(floatWavHeader(static_cast<std::uint32_t>(mainPins_.size()),
-                                 static_cast<std::uint64_t>(length),
-                                 static_cast<std::uint64_t>(options.sampleRate)));
-    }
-    if (!options.plotPath.empty()) {
-      char rate[64];
-      std::snprintf(rate, sizeof rate, " at %g Hz", options.sampleRate);
-      plotFile_.emplace(options.plotPath);
-      CrashGuard::removeOnCrash(plotFile_->writtenPath());
-      plot_.emplace(traces_, static_cast<std::uint64_t>(length), options.sampleRate,
-                    info.name + rate);
-    }
-  }
-
-  void take(std::int64_t first, const std::vector<const float*>& pins, std::int32_t count) {
-    selected_.clear();
-    for (std::size_t i : mainPins_) selected_.push_back(pins[i]);
-    bytes_.clear();
-    if (options_.csv) {
-      appendCsvRows(bytes_, first, selected_, count);
-    } else {
-      appendFloatFrames(bytes_, selected_, count);
-    }
-    main_.write(bytes_);
-    if (plot_) {
-      for (std::size_t i = 0; i < pins.size(); ++i) plot_->add(i, pins[i], count);
-    }
-  }
-
-  void commit() {
-    if (plot_) plotFile_->write(plot_->svg());
-    main_.commit();
-    if (plotFile_) plotFile_->commit();
-  }
-
- private:
-  const ApplyOptions& options_;
-  std::vector<TraceLabel> traces_;
-  OutputFile main_;
-  std::vector<std::size_t> mainPins_;  // the traces that go to the main output
-  std::optional<OutputFile> plotFile_;
-  std::optional<SvgPlot> plot_;
-  std::vector<const float*> selected_;
-  std::string bytes_;
-};
 
 std::vector<std::string> filesRead(const ApplyOptions& options,
                                    const std::vector<AudioSource>& sources) {
