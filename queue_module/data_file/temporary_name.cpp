@@ -1,4 +1,4 @@
-#include "queue_module/data_file/file_store.h"
+#include "queue_module/data_file/temporary_name.h"
 
 #include <cstring>
 
