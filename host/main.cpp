@@ -3,15 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include "host/commands/apply/apply_command.h"
+#include "host/commands/apply/apply_options.h"
 #include "host/commands/bench/bench_command.h"
+#include "host/commands/bench/bench_options.h"
 #include "host/commands/info/info_command.h"
 #include "host/commands/list/list_command.h"
 #include "host/commands/validate/validate_command.h"
 #include "host/commands/validate/validate_options.h"
 #include "host/common/crash_guard.h"
-#include "host/common/number_option.h"
 #include "host/common/user_error.h"
-#include "host/hosting/generators.h"
 #include "host/hosting/module_info.h"
 #include "host/loading/module_library.h"
 
@@ -24,87 +24,6 @@ namespace {
 
 // Exit status for anything the user can fix: a usage error, an unloadable module, a bad input.
 constexpr int kUserError = 2;
-
-std::string audioHelp() {
-  std::string help = "Feed an audio input pin: PIN=SOURCE, where SOURCE is a generator (";
-  help += semhost::generatorSpellings();
-  help += ") or a sound file";
-  help += semhost::readsSoundFiles()
-              ? " that libsndfile reads (its first channel)"
-              : " (sound files are read by the Linux builds only; this build has the generators)";
-  return help;
-}
-
-// An option whose number semhost reads itself, whole (see strict_number.h): CLI11 would take
-// "4 " as no number and "-1" as a huge unsigned one.
-template <typename Read>
-CLI::Option* addNumberOption(CLI::App& app, const std::string& name, const std::string& help,
-                             Read read) {
-  return app.add_option_function<std::string>(name, read, help)->type_name("NUMBER");
-}
-
-double finiteNumber(const std::string& option, const std::string& text) {
-  return semhost::finiteNumberOption(option, text);
-}
-
-std::int32_t blockSize(const std::string& text) {
-  return static_cast<std::int32_t>(semhost::wholeNumberOption("--block", text, 1, 1 << 20));
-}
-
-void addApplyOptions(CLI::App& apply, semhost::ApplyOptions& o) {
-  apply.add_option("MODULE", o.modulePath, "Path of the module library")->required();
-  apply
-      .add_option("-o,--output", o.outputPath,
-                  "Output file: the output pins as a 32-bit float WAV file, one channel per pin")
-      ->required();
-  apply.add_option("--audio", o.audio, audioHelp());
-  apply.add_option("--set", o.settings,
-                   "Start a parameter, text or enumeration pin at this value in place of its "
-                   "default: PIN=VALUE (choices by name or index). After open every input and "
-                   "parameter pin is announced once, in pin order, as the host does");
-  apply
-      .add_option("--at", o.changes,
-                  "Change a pin during the render: SECONDS PIN=VALUE; the block is split at that "
-                  "sample, as when a user turns a knob (repeatable)")
-      ->expected(2)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->type_name("SECONDS PIN=VALUE");
-  addNumberOption(apply, "--rate", "Sample rate in Hz, above 0 and at most 10 MHz (default 44100)",
-                  [&o](const std::string& t) { o.sampleRate = finiteNumber("--rate", t); });
-  addNumberOption(apply, "--block", "Samples per block, 1 to 1048576 (default 1024)",
-                  [&o](const std::string& t) { o.blockSize = blockSize(t); });
-  addNumberOption(apply, "--seconds",
-                  "Length of the render (default: the longest sound-file input)",
-                  [&o](const std::string& t) { o.seconds = finiteNumber("--seconds", t); });
-  apply.add_flag(
-      "--csv", o.csv,
-      "Write the output file as CSV instead: one row per sample, a column per audio pin");
-  apply.add_option("--plot", o.plotPath, "Also draw every audio pin's trace into this SVG file");
-  apply.add_option("--data-dir", o.dataDirectory,
-                   "Directory in which the module's data file names are resolved (default: the "
-                   "current directory)");
-  apply.add_flag("--force", o.force, "Replace output files that exist");
-  apply.add_flag("--quiet", o.quiet,
-                 "No notes (lines beginning \"semhost: note:\") on standard error");
-}
-
-void addBenchOptions(CLI::App& bench, semhost::BenchOptions& o) {
-  bench.add_option("MODULE", o.modulePath, "Path of the module library")->required();
-  bench.add_option("--clock-pin", o.settings.clockPin,
-                   "The audio input that gets the clock patterns (default: \"Next\" where the "
-                   "module has one, else its second audio input); the others get noise");
-  addNumberOption(
-      bench, "--rate",
-      "Sample rate in Hz, given to the module and behind the share of real time; above 0 "
-      "and at most 10 MHz (default 44100)",
-      [&o](const std::string& t) { o.settings.sampleRate = finiteNumber("--rate", t); });
-  addNumberOption(bench, "--block", "Samples per block, 1 to 1048576 (default 1024)",
-                  [&o](const std::string& t) { o.settings.blockSize = blockSize(t); });
-  addNumberOption(
-      bench, "--seconds", "Measuring time of each pattern, above 0 and at most 3600 (default 1)",
-      [&o](const std::string& t) { o.settings.seconds = finiteNumber("--seconds", t); });
-  bench.add_flag("--json", o.json, "Print one JSON object instead of the table");
-}
 
 // CLI11's messages as the one line of an error.
 std::string oneLine(std::string text) {
@@ -138,7 +57,7 @@ int main(int argc, char** argv) {
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
-  addApplyOptions(*apply, applyOptions);
+  semhost::addApplyOptions(*apply, applyOptions);
 
   semhost::ValidateOptions validateOptions;
   CLI::App* validate = app.add_subcommand(
@@ -157,7 +76,7 @@ int main(int argc, char** argv) {
   semhost::BenchOptions benchOptions;
   CLI::App* bench = app.add_subcommand(
       "bench", "Measure a module's cost per block against a plain copy, for four clock patterns");
-  addBenchOptions(*bench, benchOptions);
+  semhost::addBenchOptions(*bench, benchOptions);
 
   try {
     app.parse(argc, argv);

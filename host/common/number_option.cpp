@@ -33,4 +33,8 @@ std::uint64_t unsignedNumberOption(const std::string& option, const std::string&
   return *value;
 }
 
+std::int32_t blockSizeOption(const std::string& text) {
+  return static_cast<std::int32_t>(wholeNumberOption("--block", text, 1, 1 << 20));
+}
+
 }  // namespace semhost

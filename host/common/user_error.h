@@ -1,9 +1,10 @@
 #pragma once
 
-// semhost, host/common/: what every layer uses. user_error (one line and status 2), notes
-// (lines on standard error), strict_number (number options read whole), checked_size (sizes that
-// cannot wrap), temp_directory, output_file (outputs written beside, then moved into place), and
-// crash_guard (a module's crash or an interrupt turned into one line and a status).
+// semhost, host/common/: what every layer uses. user_error (one line and status 2), notes (lines
+// on standard error), strict_number (numbers read whole), number_option (options that take
+// numbers, and their one form of error), checked_size (sizes that cannot wrap), temp_directory,
+// output_file (outputs written beside, then moved into place), and crash_guard (a module's crash
+// or an interrupt turned into one line and a status).
 
 #include <stdexcept>
 

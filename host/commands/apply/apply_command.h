@@ -1,8 +1,8 @@
 #pragma once
 
-// semhost apply, host/commands/apply/: the command (apply_command), its output files (outputs), the
-// watch of the module's data file (data_file_watch) and the progress line (progress_line); the
-// render itself is hosting/render.
+// semhost apply, host/commands/apply/: the command (apply_command), its options (apply_options),
+// its output files (outputs), the watch of the module's data file (data_file_watch) and the
+// progress line (progress_line); the render itself is hosting/render.
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,8 @@
 #pragma once
 
-// semhost bench, host/commands/bench/: the command (bench_command), the measured rounds of the
-// module beside a plain copy (benchmark) and the figures' JSON (bench_json).
+// semhost bench, host/commands/bench/: the command (bench_command), its options (bench_options),
+// the measured rounds of the module beside a plain copy (benchmark) and the figures' JSON
+// (bench_json).
 
 #include <ostream>
 #include <string>
