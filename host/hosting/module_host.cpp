@@ -7,6 +7,7 @@
 
 #include "host/hosting/allocation_count.h"
 
+#include "host/common/user_error.h"
 #include "host/hosting/pin_access.h"
 
 namespace semhost {
@@ -227,6 +228,10 @@ std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::
     case HostRequest::ProcessChanged: return 0;
   }
   return 0;
+}
+
+void makeForCommand(ModuleHost& host, const std::string& modulePath) {
+  if (!host.make()) throw UserError(modulePath + ": makeModule(0, 1) answered null");
 }
 
 }  // namespace semhost

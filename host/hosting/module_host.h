@@ -139,4 +139,7 @@ class ModuleHost {
   bool asleep_ = false;
 };
 
+// makeModule(0, 1) for a command; throws UserError naming `modulePath` when the module refuses.
+void makeForCommand(ModuleHost& host, const std::string& modulePath);
+
 }  // namespace semhost

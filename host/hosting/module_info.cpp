@@ -38,7 +38,7 @@ ModuleInfo readModuleInfo(ModuleLibrary& library) {
   info.aboutText = textOrEmpty(properties.aboutText);
   info.version = properties.version;
   ModuleHost host(library);
-  if (!host.make()) throw UserError(library.path() + ": makeModule(0, 1) answered null");
+  makeForCommand(host, library.path());
   info.pins = host.describePins();
   return info;
 }

@@ -262,7 +262,7 @@ int runApply(const ApplyOptions& options) {
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
-  if (!host.make()) throw UserError(options.modulePath + ": makeModule(0, 1) answered null");
+  makeForCommand(host, options.modulePath);
   try {
     CrashGuard::during("while opening the instance");
     host.start(static_cast<float>(options.sampleRate), options.blockSize);

@@ -197,7 +197,7 @@ BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) 
   options.dataDirectory = dataDirectory.path();
   options.bufferCapacity = stretch;
   ModuleHost host(library, options);
-  if (!host.make()) throw UserError(library.path() + ": makeModule(0, 1) answered null");
+  makeForCommand(host, library.path());
   host.start(static_cast<float>(settings.sampleRate), settings.blockSize);
   announcePins(host, {}, {});
   fillNoise(host, clockPin, stretch, settings.sampleRate);
