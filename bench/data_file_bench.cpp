@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/temp_directory.h"
+#include "host/common/temp_directory.h"
 #include "queue_module/data_file/file_store.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"

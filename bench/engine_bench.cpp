@@ -14,8 +14,8 @@
 
 #include "bench/ratio_reporter.h"
 #include "bench/reference_loop.h"
-#include "host/module_host.h"
-#include "host/module_library.h"
+#include "host/hosting/module_host.h"
+#include "host/loading/module_library.h"
 #include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"

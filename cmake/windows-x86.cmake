@@ -1,8 +1,9 @@
-# 32-bit Windows build with Debian's MinGW-w64 cross compiler (g++-mingw-w64-i686). The win32
-# thread model needs no pthread library, and static runtime linking leaves the DLL and the test
-# programs importing only KERNEL32.dll and msvcrt.dll. Floating point uses SSE2, not x87, so that
-# every value is computed exactly as on the Linux builds. Programs run under wine
-# (cmake/wine-run.sh) with a prefix of the build's own.
+# 32-bit Windows build with Debian's MinGW-w64 cross compiler (g++-mingw-w64-i686), its posix
+# thread model (the -posix compilers: std::thread and std::mutex through winpthreads). Static
+# linking of the whole runtime, winpthreads included, leaves the DLL and the test programs
+# importing only KERNEL32.dll and msvcrt.dll. Floating point uses SSE2, not x87, so that every
+# value is computed exactly as on the Linux builds. Programs run under wine (cmake/wine-run.sh);
+# the top CMakeLists.txt gives it a prefix of the build folder's own.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -17,4 +18,4 @@ set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

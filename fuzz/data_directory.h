@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "host/temp_directory.h"
+#include "host/common/temp_directory.h"
 
 namespace fuzz {
 

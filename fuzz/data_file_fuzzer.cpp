@@ -21,7 +21,7 @@
 
 #include "fuzz/data_directory.h"
 #include "fuzz/fuzz_check.h"
-#include "host/temp_directory.h"
+#include "host/common/temp_directory.h"
 #include "queue_module/data_file/file_store.h"
 #include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"

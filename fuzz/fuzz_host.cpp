@@ -7,7 +7,7 @@
 #include "abi/host_command.h"
 #include "abi/host_request.h"
 #include "fuzz/fuzz_check.h"
-#include "host/pin_access.h"
+#include "host/hosting/pin_access.h"
 #include "library/exports.h"
 
 namespace fuzz {

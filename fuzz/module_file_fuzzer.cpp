@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/module_file.h"
+#include "host/loading/module_file.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "host/common/user_error.h"
 #include "host/formats/sound_file_reader.h"
-#include "host/user_error.h"
 
 namespace {
 

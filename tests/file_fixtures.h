@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/temp_directory.h"
+#include "host/common/temp_directory.h"
 #include "queue_module/data_file/file_store.h"
 
 #if defined(_WIN32)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/temp_directory.h"
+#include "host/common/temp_directory.h"
 
 // A directory of its own for one test's data files, removed afterwards.
 class ScratchDirectory : public semhost::TempDirectory {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/user_error.h"
+#include "host/common/user_error.h"
 
 namespace semhost {
 

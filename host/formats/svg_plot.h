@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/trace.h"
+#include "host/formats/trace.h"
 
 namespace semhost {
 

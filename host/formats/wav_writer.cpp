@@ -3,8 +3,8 @@
 #include <bit>
 #include <cstring>
 
-#include "host/checked_size.h"
-#include "host/user_error.h"
+#include "host/common/checked_size.h"
+#include "host/common/user_error.h"
 
 namespace semhost {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// semhost, host/formats/: the files semhost writes and reads: float WAV and RF64 (wav_writer),
+// CSV (csv_writer), SVG traces (svg_plot, trace) and sound files through libsndfile
+// (sound_file_reader).
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "queue_module/data_file/temporary_name.h"
+
 namespace vornel {
 
 // The data file's storage: reads, replacement and deletion of one file named by a
@@ -106,19 +108,5 @@ class NewFile {
  private:
   std::intptr_t handle_ = -1;
 };
-
-// Temporary file names: kTemporaryPrefix, kTemporaryRandomLength characters from 32 kinds
-// (digits and lower-case letters, so that names differing only in case never meet) and ".tmp",
-// kTemporaryNameLength characters in all: far below any file system's limit of one name, and
-// not a name a user would give a file.
-inline constexpr char kTemporaryPrefix[] = ".vornel2-";
-inline constexpr std::size_t kTemporaryRandomLength = 12;
-inline constexpr std::size_t kTemporaryNameLength =
-    sizeof kTemporaryPrefix - 1 + kTemporaryRandomLength + 4;
-
-// Writes the temporary name that `random` (kTemporaryRandomLength bytes) selects into `name`
-// (kTemporaryNameLength + 1 bytes, zero-terminated). Each byte selects one character by its low
-// five bits.
-void spellTemporaryName(const unsigned char* random, char* name) noexcept;
 
 }  // namespace vornel

@@ -20,9 +20,6 @@ namespace {
 // becomes the host's controlling terminal, and no open waits (for the other end of a FIFO).
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-// How many temporary names a save tries when the one it picked is taken.
-constexpr int kNameAttempts = 16;
-
 // The longest chain of symbolic links a save follows (the kernel's own limit).
 constexpr int kMaxLinks = 40;
 

@@ -28,9 +28,6 @@ constexpr std::size_t kShortPathLimit = MAX_PATH - 1;
 constexpr int kHeldAttempts = 10;
 constexpr DWORD kHeldPauseMs = 100;
 
-// How many temporary names a save tries when the one it picked is taken.
-constexpr int kNameAttempts = 16;
-
 HANDLE handleOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 // A zero-terminated wide-character path in storage of its own; empty until it is set.

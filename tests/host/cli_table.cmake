@@ -121,7 +121,7 @@ semhost_cli_test(semhost_apply_fraction_rate_csv STATUS 0
   ARGS apply ${module} --rate 0.4 --seconds 10 --csv -o out.csv --quiet
   SETTINGS -DONLY_FILES=out.csv)
 semhost_cli_test(semhost_error_seed_negative STATUS 2 ARGS validate --seed -1 ${module}
-  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: --seed: takes a whole number from 0 to 2\\^64 - 1, not \"-1\"")
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: --seed takes a whole number from 0 to 2\\^64 - 1, not \"-1\"")
 semhost_cli_test(semhost_error_usage_is_one_line STATUS 2 ARGS apply ${module}
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: [^\n]*output[^\n]*required")
 semhost_cli_test(semhost_version STATUS 0 ARGS --version SETTINGS "-DSTDOUT_MATCH=^semhost 2.3\n$")

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/module_host.h"
-#include "host/module_library.h"
+#include "host/hosting/module_host.h"
+#include "host/loading/module_library.h"
 
 // The built Module.sem, loaded once for the whole test program as a host loads it.
 inline semhost::ModuleLibrary& builtModule() {

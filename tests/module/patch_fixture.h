@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_host.h"
+#include "host/hosting/module_host.h"
 #include "queue_module/queue_pins.h"
 #include "tests/module/module_fixture.h"
 #include "tests/scratch_directory.h"

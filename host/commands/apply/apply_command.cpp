@@ -1,0 +1,304 @@
+#include "host/commands/apply/apply_command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "host/commands/apply/data_file_watch.h"
+#include "host/commands/apply/outputs.h"
+#include "host/commands/apply/progress_line.h"
+#include "host/common/crash_guard.h"
+#include "host/common/notes.h"
+#include "host/common/output_file.h"
+#include "host/common/strict_number.h"
+#include "host/common/user_error.h"
+#include "host/hosting/generators.h"
+#include "host/hosting/module_host.h"
+#include "host/hosting/module_info.h"
+#include "host/hosting/pin_access.h"
+#include "host/hosting/pin_values.h"
+#include "host/hosting/render.h"
+#include "host/hosting/startup.h"
+#include "host/loading/module_library.h"
+#if SEMHOST_READS_SOUND_FILES
+#include "host/formats/sound_file_reader.h"
+#endif
+
+namespace semhost {
+
+namespace {
+
+constexpr std::int32_t kLargestBlock = 1 << 20;
+constexpr double kHighestRate = 10e6;
+// Sample counts stay exact in a double, so that seconds x rate and back lose nothing.
+constexpr double kMostSamples = 9007199254740992.0;  // 2^53
+
+class GeneratorInput : public InputSignal {
+ public:
+  GeneratorInput(const Generator& generator, std::int64_t length, double rate)
+      : signal_(generator, length, rate) {}
+  void fill(float* out, std::int64_t start, std::int32_t count) override {
+    signal_.fill(out, start, count);
+  }
+  bool isConstant() const override { return signal_.isConstant(); }
+
+ private:
+  GeneratorSignal signal_;
+};
+
+#if SEMHOST_READS_SOUND_FILES
+class SoundFileInput : public InputSignal {
+ public:
+  explicit SoundFileInput(SoundFileReader reader) : reader_(std::move(reader)) {}
+  void fill(float* out, std::int64_t, std::int32_t count) override { reader_.read(out, count); }
+  bool isConstant() const override { return false; }
+
+ private:
+  SoundFileReader reader_;
+};
+#endif
+
+// The audio inputs named by --audio, before and after the render length is known.
+struct AudioSource {
+  std::int32_t pin;
+  std::string spelling;
+  std::optional<Generator> generator;
+  std::unique_ptr<InputSignal> signal;  // a sound file's at first, a generator's once made
+  std::int64_t fileFrames = -1;         // for sound files: the frames their header claims
+};
+
+std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampleRate,
+                                           std::int64_t& frames, const Notes& notes) {
+#if SEMHOST_READS_SOUND_FILES
+  SoundFileReader reader = openSoundFile(path);
+  if (reader.sampleRate() != sampleRate) {
+    char rates[96];
+    std::snprintf(rates, sizeof rates, "is at %g Hz; its samples are played as they stand at %g Hz",
+                  reader.sampleRate(), sampleRate);
+    notes.say(path + " " + rates);
+  }
+  frames = reader.frames();
+  return std::make_unique<SoundFileInput>(std::move(reader));
+#else
+  (void)sampleRate, (void)frames, (void)notes;
+  throw UserError("\"" + path + "\" is not a generator (" + generatorSpellings() +
+                  "), and this build of semhost reads no sound files: use a Linux build");
+#endif
+}
+
+std::vector<AudioSource> audioSources(const ApplyOptions& options,
+                                      const std::vector<vornel::PinDescription>& pins,
+                                      const Notes& notes) {
+  std::vector<AudioSource> sources;
+  std::set<std::int32_t> named;
+  for (const std::string& assignment : options.audio) {
+    const auto [name, spelling] = splitAssignment(assignment, "--audio");
+    AudioSource source{pinByName(pins, name, PinKind::AudioInput), spelling, {}, nullptr, -1};
+    if (!named.insert(source.pin).second) throw UserError("--audio names \"" + name + "\" twice");
+    source.generator = parseGenerator(spelling, options.sampleRate);
+    if (!source.generator) {
+      source.signal = openFileInput(spelling, options.sampleRate, source.fileFrames, notes);
+    }
+    sources.push_back(std::move(source));
+  }
+  return sources;
+}
+
+std::map<std::int32_t, PinValue> chosenValues(const ApplyOptions& options,
+                                              const std::vector<vornel::PinDescription>& pins) {
+  std::map<std::int32_t, PinValue> values;
+  for (const std::string& assignment : options.settings) {
+    const auto [name, value] = splitAssignment(assignment, "--set");
+    const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
+    if (!values.emplace(pin, parsePinValue(pins[pin], pin, value)).second) {
+      throw UserError("--set names \"" + name + "\" twice");
+    }
+  }
+  return values;
+}
+
+std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
+  const double samples = std::round(seconds * rate);
+  if (!(samples >= 0.0 && samples <= kMostSamples)) {
+    throw UserError(what + " is beyond 2^53 samples at this rate");
+  }
+  return static_cast<std::int64_t>(samples);
+}
+
+std::vector<PinChange> pinChanges(const ApplyOptions& options,
+                                  const std::vector<vornel::PinDescription>& pins,
+                                  std::int64_t length) {
+  std::vector<PinChange> changes;
+  for (std::size_t i = 0; i + 1 < options.changes.size(); i += 2) {
+    const std::string& when = options.changes[i];
+    const auto seconds = parseFiniteNumber(when);
+    if (!seconds || *seconds < 0.0) {
+      throw UserError("--at takes a time in seconds from 0 on, not \"" + when + "\"");
+    }
+    const std::int64_t sample = sampleAt(*seconds, options.sampleRate, "--at " + when);
+    if (sample > length) {
+      throw UserError("--at " + when + " is after the end of the render (" +
+                      std::to_string(length) + " samples)");
+    }
+    const auto [name, value] = splitAssignment(options.changes[i + 1], "--at");
+    const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
+    changes.push_back({sample, parsePinValue(pins[pin], pin, value)});
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const PinChange& a, const PinChange& b) { return a.sample < b.sample; });
+  return changes;
+}
+
+std::int64_t renderLength(const ApplyOptions& options, const std::vector<AudioSource>& sources) {
+  if (options.seconds) return sampleAt(*options.seconds, options.sampleRate, "--seconds");
+  std::int64_t longest = -1;
+  for (const auto& source : sources) longest = std::max(longest, source.fileFrames);
+  if (longest < 0) {
+    throw UserError("give --seconds, or an --audio input from a sound file, to set the length");
+  }
+  return longest;
+}
+
+void checkOptions(const ApplyOptions& options) {
+  if (!(options.sampleRate > 0.0 && options.sampleRate <= kHighestRate)) {
+    throw UserError("--rate must be a sample rate above 0 and at most 10000000 (10 MHz)");
+  }
+  if (!options.csv && std::floor(options.sampleRate) != options.sampleRate) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.10g", options.sampleRate);
+    throw UserError(std::string("--rate ") + rate +
+                    ": a WAV file holds whole hertz; give a whole rate, or --csv");
+  }
+  if (options.blockSize < 1 || options.blockSize > kLargestBlock) {
+    throw UserError("--block must be from 1 to " + std::to_string(kLargestBlock));
+  }
+  if (options.seconds && !(*options.seconds >= 0.0)) {
+    throw UserError("--seconds must be 0 or more");
+  }
+  std::error_code error;
+  if (!options.dataDirectory.empty() &&
+      !std::filesystem::is_directory(options.dataDirectory, error)) {
+    throw UserError("--data-dir " + options.dataDirectory + " is no directory");
+  }
+}
+
+std::vector<std::string> filesRead(const ApplyOptions& options,
+                                   const std::vector<AudioSource>& sources) {
+  std::vector<std::string> files = {options.modulePath};
+  for (const auto& source : sources) {
+    if (!source.generator) files.push_back(source.spelling);
+  }
+  return files;
+}
+
+void sayStartupNotes(const ModuleHost& host, const std::vector<Announcement>& announcements,
+                     const std::map<std::int32_t, PinValue>& chosen, const Notes& notes) {
+  for (const auto& note : startupNotes(host, announcements, chosen)) notes.say(note);
+}
+
+void saySleep(const RenderResult& result, const Notes& notes) {
+  if (result.sleptBlocks == 0) return;
+  notes.say("the module asked to sleep (request 10) and slept through " +
+            std::to_string(result.sleptBlocks) + " of " + std::to_string(result.blocks) +
+            " blocks; its outputs held their last values");
+}
+
+const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+}  // namespace
+
+int interruptedStatus(int signal) { return 128 + signal; }
+
+bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
+
+int runApply(const ApplyOptions& options) {
+  checkOptions(options);
+  const Notes notes(options.quiet);
+  auto library = loadModule(options.modulePath);
+  const ModuleInfo info = readModuleInfo(*library);
+  std::vector<AudioSource> sources = audioSources(options, info.pins, notes);
+  const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.pins);
+  const std::int64_t length = renderLength(options, sources);
+  RenderPlan plan;
+  plan.length = length;
+  plan.blockSize = options.blockSize;
+  plan.changes = pinChanges(options, info.pins, length);
+  std::set<std::int32_t> constantInputs;
+  for (auto& source : sources) {
+    if (source.generator) {
+      source.signal =
+          std::make_unique<GeneratorInput>(*source.generator, length, options.sampleRate);
+    }
+    plan.inputs[source.pin] = source.signal.get();
+    if (source.signal->isConstant()) constantInputs.insert(source.pin);
+  }
+  // Audio inputs without a source carry 0.0: constant.
+  for (std::size_t i = 0; i < info.pins.size(); ++i) {
+    const auto& d = info.pins[i];
+    if (isAudioInput(d) && plan.inputs.count(static_cast<std::int32_t>(i)) == 0) {
+      constantInputs.insert(static_cast<std::int32_t>(i));
+    }
+  }
+
+  std::vector<std::string> outputPaths = {options.outputPath};
+  if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
+  checkOutputPaths(outputPaths, options.force, filesRead(options, sources));
+
+  catchInterrupts();
+  Outputs outputs(options, info, length);
+  CrashGuard::install();
+
+  DataFileWatch dataFiles(notes);
+  HostOptions hostOptions;
+  hostOptions.dataDirectory = options.dataDirectory;
+  hostOptions.bufferCapacity = options.blockSize;
+  hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
+    dataFiles.resolved(path, fitted);
+  };
+  ModuleHost host(*library, hostOptions);
+  CrashGuard::during("while making the instance");
+  makeForCommand(host, options.modulePath);
+  try {
+    CrashGuard::during("while opening the instance");
+    host.start(static_cast<float>(options.sampleRate), options.blockSize);
+    CrashGuard::during("during start-up, while its pins were announced");
+    const auto announcements = announcePins(host, chosen, constantInputs);
+    sayStartupNotes(host, announcements, chosen, notes);
+    ProgressLine progress(length);
+    const RenderResult result = renderBlocks(
+        host, plan,
+        [&](std::int64_t first, const std::vector<const float*>& pins, std::int32_t count) {
+          outputs.take(first, pins, count);
+        },
+        [&](std::int64_t done) {
+          progress.update(done);
+          return interruptSignal() == 0;
+        });
+    if (!result.finished || interruptSignal() != 0) {
+      const int signal = interruptSignal();
+      host.abandon();
+      std::fprintf(stderr,
+                   "semhost: %s: the render was cancelled; no output was written and the module "
+                   "was not closed\n",
+                   signalName(signal));
+      return interruptedStatus(signal);
+    }
+    ignoreInterrupts();
+    saySleep(result, notes);
+    CrashGuard::during("while closing the instance");
+    host.close();
+  } catch (...) {
+    if (host.alive()) host.abandon();
+    throw;
+  }
+  dataFiles.sayChanges();
+  outputs.commit();
+  return 0;
+}
+
+}  // namespace semhost

@@ -1,0 +1,27 @@
+#include "host/commands/bench/bench_options.h"
+
+#include <string>
+
+#include "host/common/number_option.h"
+
+namespace semhost {
+
+void addBenchOptions(CLI::App& bench, BenchOptions& o) {
+  bench.add_option("MODULE", o.modulePath, "Path of the module library")->required();
+  bench.add_option("--clock-pin", o.settings.clockPin,
+                   "The audio input that gets the clock patterns (default: \"Next\" where the "
+                   "module has one, else its second audio input); the others get noise");
+  addNumberOption(
+      bench, "--rate",
+      "Sample rate in Hz, given to the module and behind the share of real time; above 0 "
+      "and at most 10 MHz (default 44100)",
+      [&o](const std::string& t) { o.settings.sampleRate = finiteNumberOption("--rate", t); });
+  addNumberOption(bench, "--block", "Samples per block, 1 to 1048576 (default 1024)",
+                  [&o](const std::string& t) { o.settings.blockSize = blockSizeOption(t); });
+  addNumberOption(
+      bench, "--seconds", "Measuring time of each pattern, above 0 and at most 3600 (default 1)",
+      [&o](const std::string& t) { o.settings.seconds = finiteNumberOption("--seconds", t); });
+  bench.add_flag("--json", o.json, "Print one JSON object instead of the table");
+}
+
+}  // namespace semhost

@@ -1,0 +1,59 @@
+#include "host/commands/info/info_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include "host/hosting/pin_names.h"
+
+namespace semhost {
+
+namespace {
+
+nlohmann::ordered_json textOrNull(const char* text) {
+  return text != nullptr ? nlohmann::ordered_json(text) : nlohmann::ordered_json(nullptr);
+}
+
+// The set bits of the flags, each with the contract's name for it or null.
+nlohmann::ordered_json flagBitsJson(std::int32_t flags) {
+  nlohmann::ordered_json bits = nlohmann::ordered_json::array();
+  for (const FlagBit& b : setFlagBits(flags)) {
+    bits.push_back({{"bit", b.bit},
+                    {"name", b.name.empty() ? nlohmann::ordered_json(nullptr)
+                                            : nlohmann::ordered_json(b.name)}});
+  }
+  return bits;
+}
+
+nlohmann::ordered_json pinJson(std::size_t index, const vornel::PinDescription& d) {
+  nlohmann::ordered_json pin = {
+      {"index", index},
+      {"name", textOrNull(d.name)},
+      {"direction", directionName(d.direction)},
+      {"directionCode", d.direction},
+      {"dataType", dataTypeName(d.dataType)},
+      {"dataTypeCode", d.dataType},
+      {"default", textOrNull(d.defaultText)},
+      {"extra", textOrNull(d.extraText)},
+      {"flags", d.flags},
+      {"flagBits", flagBitsJson(d.flags)},
+  };
+  if (d.dataType == static_cast<std::int32_t>(vornel::PinDataType::Enumeration)) {
+    pin["choices"] = choicesOf(d);
+    const auto choice = defaultChoice(d);
+    pin["defaultChoice"] = choice ? nlohmann::ordered_json(choice->name) : nullptr;
+  }
+  return pin;
+}
+
+}  // namespace
+
+std::string infoJson(const ModuleInfo& info) {
+  nlohmann::ordered_json pins = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < info.pins.size(); ++i) pins.push_back(pinJson(i, info.pins[i]));
+  const nlohmann::ordered_json document = {
+      {"name", info.name},       {"identifier", info.identifier}, {"version", info.version},
+      {"about", info.aboutText}, {"pins", std::move(pins)},
+  };
+  return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace semhost

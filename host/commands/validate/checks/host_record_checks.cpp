@@ -1,0 +1,122 @@
+// The HostRecord of a fresh instance and the dispatcher's fixed answers: command 13, commands
+// with no meaning, and close.
+#include <climits>
+#include <cstring>
+
+#include "abi/process_descriptor.h"
+#include "host/commands/validate/checks/check.h"
+#include "host/commands/validate/helpers/block_probe.h"
+#include "host/commands/validate/helpers/check_instance.h"
+
+namespace semhost {
+
+namespace {
+
+using vornel::HostCommand;
+
+constexpr std::int32_t kHostValue = 0x13572468;
+
+std::string hex(std::int64_t v) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(v));
+  return text;
+}
+
+std::string recordProblem(const vornel::HostRecord& r) {
+  if (r.magic != vornel::kHostRecordMagic) return "magic is " + hex(std::uint32_t(r.magic));
+  if (r.version != vornel::kHostRecordVersion) return "version is " + std::to_string(r.version);
+  if (r.hostValue != kHostValue) return "the host value was not kept";
+  if (r.instance == nullptr) return "the instance field is null";
+  if (r.reserved0 != 0) return "reserved field at offset 16 is not 0";
+  for (std::int32_t word : r.reserved) {
+    if (word != 0) return "reserved words at offset 32 are not 0";
+  }
+  if (r.dispatch == nullptr || r.process == nullptr || r.event == nullptr) {
+    return "an entry point is null";
+  }
+  return "";
+}
+
+CheckResult hostRecord(CheckContext& context) {
+  ModuleHost host(context.library);
+  makeForCheck(host, kHostValue);
+  if (const std::string problem = recordProblem(*host.record()); !problem.empty()) {
+    return fail(problem);
+  }
+  host.describePins();
+  host.connect();
+  BlockProbe probe(host, context.seed);
+  if (const std::string problem = probe.runExpectingNoWrites(0, 64); !problem.empty()) {
+    return fail("before open the process entry is not empty: " + problem);
+  }
+  return pass("magic, version, host value, instance, entries and reserved fields as required");
+}
+
+using DescriptorAnswer = vornel::ProcessDescriptorAnswer;
+
+std::string descriptorProblem(ModuleHost& host, const DescriptorAnswer*& answer) {
+  answer =
+      reinterpret_cast<const DescriptorAnswer*>(host.command(HostCommand::GetProcessDescriptor));
+  if (answer == nullptr) return "command 13 answered null";
+  if (answer->first != 1 || answer->second != 16 || answer->last != 0) {
+    return "command 13's record is not 1, 16, descriptor, 0";
+  }
+  if (answer->descriptor == nullptr) return "command 13 named no descriptor";
+  if (answer->descriptor->routine != host.record()->process) {
+    return "the descriptor's routine differs from the record's process entry";
+  }
+  return "";
+}
+
+CheckResult command13(CheckContext& context) {
+  auto first = startInstance(context);
+  auto second = startInstance(context);
+  const DescriptorAnswer* a = nullptr;
+  const DescriptorAnswer* b = nullptr;
+  if (std::string p = descriptorProblem(*first, a); !p.empty()) return fail(p);
+  vornel::ProcessDescriptor* firstDescriptor = a->descriptor;
+  if (std::string p = descriptorProblem(*second, b); !p.empty()) return fail(p);
+  if (b != a) return fail("two instances got different records from command 13");
+  if (b->descriptor == firstDescriptor) return fail("two instances share one descriptor");
+  if (std::string p = descriptorProblem(*first, a); !p.empty()) return fail(p);
+  if (a->descriptor != firstDescriptor) return fail("asking again named another descriptor");
+  return pass("one shared record, refilled for each caller, naming its current routine");
+}
+
+CheckResult unknownCommands(CheckContext& context) {
+  auto host = startInstance(context);
+  for (std::int32_t command : {-1, 4, 5, 7, 9, 10, 11, 14, 15, 100, INT32_MIN, INT32_MAX}) {
+    const std::intptr_t answer =
+        host->command(static_cast<HostCommand>(command), 1, 2, nullptr, 3.0f);
+    if (answer != 0) {
+      return fail("command " + std::to_string(command) + " answered " + std::to_string(answer));
+    }
+  }
+  return pass("commands -1, 4, 5, 7, 9 to 11, 14, 15, 100, INT32_MIN, INT32_MAX answer 0");
+}
+
+CheckResult closeAnswersOne(CheckContext& context) {
+  auto host = startInstance(context);
+  const std::intptr_t answer = host->close();
+  if (answer != 1) return fail("command 1 answered " + std::to_string(answer));
+  return pass("command 1 answers 1");
+}
+
+}  // namespace
+
+std::vector<Check> hostRecordChecks() {
+  return {
+      {"host-record",
+       "a new instance's record holds the magic, version, host value, instance and entry points "
+       "with its reserved fields 0, and its process entry writes nothing before open",
+       1, &hostRecord},
+      {"command-13",
+       "command 13 answers one shared record (1, 16, descriptor, 0), refilled for each caller and "
+       "naming its current routine",
+       1, &command13},
+      {"unknown-commands", "commands without a meaning answer 0", 1, &unknownCommands},
+      {"close", "command 1 answers 1", 1, &closeAnswersOne},
+  };
+}
+
+}  // namespace semhost

@@ -1,0 +1,97 @@
+// getModuleProperties and makeModule: answers stable over repeated calls, refusals of every
+// index and kind but (0, 1).
+#include <climits>
+#include <cstring>
+
+#include "host/commands/validate/checks/check.h"
+
+namespace semhost {
+
+namespace {
+
+constexpr unsigned char kFill = 0xA5;
+
+vornel::ModuleProperties filledProperties() {
+  vornel::ModuleProperties p;
+  std::memset(&p, kFill, sizeof p);
+  return p;
+}
+
+bool sameText(const char* a, const char* b) {
+  return (a == nullptr) == (b == nullptr) && (a == nullptr || std::strcmp(a, b) == 0);
+}
+
+// Loading happens before any check runs, in the check's own process; a module that does not load
+// fails there with the loader's reason.
+CheckResult libraryLoads(CheckContext& context) {
+  return pass(context.library.path() + " loads and exports getModuleProperties and makeModule");
+}
+
+CheckResult propertiesStable(CheckContext& context) {
+  vornel::ModuleProperties first = filledProperties();
+  if (context.library.getModuleProperties(0, &first) == 0) {
+    return fail("getModuleProperties(0) answered 0");
+  }
+  if (first.name == nullptr || first.identifier == nullptr) {
+    return fail("getModuleProperties(0) left the name or identifier null");
+  }
+  for (int call = 2; call <= 3; ++call) {
+    vornel::ModuleProperties again = filledProperties();
+    context.library.getModuleProperties(0, &again);
+    if (!sameText(again.name, first.name) || !sameText(again.identifier, first.identifier) ||
+        !sameText(again.aboutText, first.aboutText) || again.version != first.version) {
+      return fail("call " + std::to_string(call) +
+                  " of getModuleProperties(0) answered "
+                  "differently from the first");
+    }
+  }
+  return pass("three calls agree: \"" + std::string(first.name) + "\", version " +
+              std::to_string(first.version));
+}
+
+CheckResult propertiesRefused(CheckContext& context) {
+  for (std::int32_t index : {1, 2, -1, INT32_MAX, INT32_MIN}) {
+    vornel::ModuleProperties p = filledProperties();
+    const vornel::ModuleProperties fill = filledProperties();
+    const std::int32_t answer = context.library.getModuleProperties(index, &p);
+    const std::string call = "getModuleProperties(" + std::to_string(index) + ")";
+    if (answer != 0) return fail(call + " answered " + std::to_string(answer) + ", not 0");
+    // Only the version number may be written for a refused index.
+    p.version = fill.version;
+    if (std::memcmp(&p, &fill, sizeof p) != 0) return fail(call + " wrote fields of the record");
+  }
+  return pass("indices 1, 2, -1, INT32_MAX and INT32_MIN answer 0 and write at most the version");
+}
+
+CheckResult makeRefused(CheckContext& context) {
+  for (auto [index, kind] : {std::pair{0, 0}, {0, 2}, {0, -1}, {1, 1}, {-1, 1}, {INT32_MAX, 1}}) {
+    vornel::HostRecord* record = context.library.makeModule(index, kind, nullptr, 0);
+    if (record != nullptr) {
+      record->dispatch(record, 1, 0, 0, nullptr, 0.0f);
+      return fail("makeModule(" + std::to_string(index) + ", " + std::to_string(kind) +
+                  ") made an instance");
+    }
+  }
+  return pass("every index other than 0 and kind other than 1 answers null");
+}
+
+}  // namespace
+
+std::vector<Check> libraryChecks() {
+  return {
+      {"library-loads",
+       "the file loads as a library of this build and exports getModuleProperties and makeModule",
+       1, &libraryLoads},
+      {"properties-stable",
+       "getModuleProperties(0) answers 1 with the same name, identifier, about text and version "
+       "on every call",
+       1, &propertiesStable},
+      {"properties-refused",
+       "getModuleProperties of every other index answers 0 and writes at most the version", 1,
+       &propertiesRefused},
+      {"make-refused", "makeModule answers null for every index but 0 and every kind but 1", 1,
+       &makeRefused},
+  };
+}
+
+}  // namespace semhost

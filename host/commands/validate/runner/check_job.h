@@ -1,0 +1,60 @@
+#pragma once
+
+// semhost validate's runner, host/commands/validate/runner/: a check run as a job (check_job) in
+// a child process of its own (check_process_linux, check_process_windows), and the report of its
+// crash (crash_report).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/commands/validate/checks/check.h"
+
+namespace semhost {
+
+// One check to run once, with everything the process that runs it needs to load the module and
+// set up the check's context.
+struct CheckJob {
+  const Check* check = nullptr;
+  std::string modulePath;
+  std::uint64_t seed = 0;
+  std::string workDirectory;  // the check's own; its scratch files go in scratchDirectory()
+  std::uint32_t strictness = 2;
+  std::vector<std::int32_t> blockSizes;
+  std::vector<double> sampleRates;
+
+  std::string scratchDirectory() const { return workDirectory + "/files"; }
+  std::string resultFile() const { return workDirectory + "/result"; }
+};
+
+// Runs the job's check on an already loaded library, turning an exception that comes out of the
+// check (the module's or semhost's) into a FAIL.
+CheckResult runCheck(const CheckJob& job, ModuleLibrary& library);
+
+// Loads the module, then runs the check: what the process of one check does. A module that does
+// not load fails the check with the loader's reason.
+CheckResult loadAndRunCheck(const CheckJob& job);
+
+// Runs the check in a process of its own that loads the module itself, waiting at most
+// `timeoutMs`: a crash (naming the signal or exception) or a hang fails this check only.
+// Linux forks; Windows starts a second semhost (see runAsCheckProcess).
+CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs);
+
+// The second semhost that Windows' runInCheckProcess starts: runs the job's check and writes
+// its result line to job.resultFile(). Answers the exit status.
+int runAsCheckProcess(const CheckJob& job);
+
+// Readies the process of one check: a crash must end it at once with the signal or exception
+// for semhost to name, with no dialog, debugger or core file.
+void prepareCheckProcess();
+
+// One line carrying a result from the check's process to semhost: the verdict word, a space and
+// the reason (line ends in it made spaces); and back. Nothing for a line that is no result.
+std::string resultLine(const CheckResult& result);
+std::optional<CheckResult> parseResultLine(const std::string& line);
+
+// "PASS", "FAIL", "SKIP", "WARN".
+const char* verdictWord(CheckResult::Verdict verdict);
+
+}  // namespace semhost

@@ -1,0 +1,234 @@
+#include "host/commands/validate/validate_command.h"
+
+#include "host/loading/module_library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "host/commands/validate/checks/check.h"
+#include "host/commands/validate/helpers/test_signal.h"
+#include "host/commands/validate/runner/check_job.h"
+#include "host/commands/validate/runner/crash_report.h"
+#include "host/commands/validate/validate_reports.h"
+#include "host/common/output_file.h"
+#include "host/common/temp_directory.h"
+#include "host/common/user_error.h"
+
+namespace semhost {
+
+namespace fs = std::filesystem;
+
+const std::vector<Check>& allChecks() {
+  static const std::vector<Check> checks = [] {
+    std::vector<Check> all;
+    for (auto group :
+         {&libraryChecks, &hostRecordChecks, &pinChecks, &lifecycleChecks, &blockChecks,
+          &outputChecks, &allocationChecks, &speedChecks, &stormChecks, &dataFileChecks}) {
+      for (const Check& check : group()) all.push_back(check);
+    }
+    return all;
+  }();
+  return checks;
+}
+
+namespace {
+
+constexpr const char* kLoadCheck = "library-loads";
+constexpr std::uint64_t kSeedRange = 1000000000000ull;  // seeds of at most 12 digits
+
+std::uint64_t freshSeed() {
+  std::random_device device;
+  const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+  return (std::uint64_t{device()} << 32 ^ static_cast<std::uint64_t>(now)) % kSeedRange;
+}
+
+std::uint64_t nextSeed(std::uint64_t seed) { return SplitMix64(seed).next() % kSeedRange; }
+
+std::string checkNames() {
+  std::string names;
+  for (const Check& check : allChecks())
+    names += (names.empty() ? "" : ", ") + std::string(check.name);
+  return names;
+}
+
+const Check& findCheck(const std::string& name) {
+  for (const Check& check : allChecks()) {
+    if (name == check.name) return check;
+  }
+  throw UserError("there is no check \"" + name + "\"; the checks are " + checkNames());
+}
+
+bool contains(const std::vector<std::string>& names, const char* name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The checks to run, in running order: those of --only (whatever their strictness) or else
+// those the strictness runs, less those of --skip.
+std::vector<const Check*> selectChecks(const ValidateOptions& options) {
+  for (const auto* names : {&options.only, &options.skip}) {
+    for (const std::string& name : *names) findCheck(name);
+  }
+  std::vector<const Check*> selected;
+  for (const Check& check : allChecks()) {
+    const bool chosen = options.only.empty()
+                            ? check.strictness <= static_cast<int>(options.strictness)
+                            : contains(options.only, check.name);
+    if (chosen && !contains(options.skip, check.name)) selected.push_back(&check);
+  }
+  if (selected.empty()) throw UserError("no check is left to run");
+  return selected;
+}
+
+void printList(std::ostream& out) {
+  std::size_t width = 0;
+  for (const Check& check : allChecks()) width = std::max(width, std::string(check.name).size());
+  out << "Checks in running order, each with the lowest --strictness that runs it:\n";
+  for (const Check& check : allChecks()) {
+    out << "  " << check.name << std::string(width + 2 - std::string(check.name).size(), ' ')
+        << check.strictness << "  " << check.summary << '\n';
+  }
+}
+
+// A report needs a directory to go into, and the two reports two files.
+void checkReportPaths(const ValidateOptions& options) {
+  for (const auto& [option, path] :
+       {std::pair{"--report", options.reportPath}, {"--junit", options.junitPath}}) {
+    if (path.empty()) continue;
+    std::error_code error;
+    const fs::path directory = fs::path(path).parent_path();
+    if (!directory.empty() && !fs::is_directory(directory, error)) {
+      throw UserError(std::string(option) + " " + path + ": there is no directory " +
+                      directory.string());
+    }
+    if (fs::is_directory(path, error)) {
+      throw UserError(std::string(option) + " " + path + " is a directory");
+    }
+  }
+  if (!options.reportPath.empty() && options.reportPath == options.junitPath) {
+    throw UserError("--report and --junit name the same file " + options.reportPath);
+  }
+}
+
+// Runs checks in processes of their own, or all in this process with the module loaded once.
+class CheckRunner {
+ public:
+  explicit CheckRunner(const ValidateOptions& options) : options_(options) {}
+  const ValidateOptions& options() const { return options_; }
+
+  CheckResult run(const CheckJob& job) {
+    if (!options_.inProcess) return runInCheckProcess(job, options_.timeoutMs);
+    if (!loadTried_) {
+      library_ = ModuleLibrary::load(job.modulePath, loadError_);
+      loadTried_ = true;
+    }
+    if (library_ == nullptr) return fail("the module does not load: " + loadError_);
+    installCrashReport(job.seed);
+    setRunningCheck(job.check->name);
+    return runCheck(job, *library_);
+  }
+
+ private:
+  const ValidateOptions& options_;
+  bool loadTried_ = false;
+  std::unique_ptr<ModuleLibrary> library_;
+  std::string loadError_;
+};
+
+void printHeader(const ValidateOptions& options, std::size_t checks, std::ostream& out) {
+  out << "semhost validate " << options.modulePath << ": " << checks
+      << (checks == 1 ? " check" : " checks") << " at strictness " << options.strictness << ", ";
+  if (options.inProcess) {
+    out << "all in this process\n";
+  } else {
+    out << "each in its own process (timeout " << options.timeoutMs << " ms)\n";
+  }
+}
+
+void printRoundHeader(const ValidateOptions& options, std::uint32_t round, std::uint64_t seed,
+                      std::ostream& out) {
+  if (options.repeat > 1) out << "round " << round << " of " << options.repeat << ", ";
+  out << "seed " << seed << " (repeat with --seed " << seed << ")\n";
+}
+
+void writeReports(const ValidateOptions& options, const ValidateRun& run) {
+  if (!options.reportPath.empty()) writeFileAtomically(options.reportPath, reportJson(run));
+  if (!options.junitPath.empty()) writeFileAtomically(options.junitPath, reportJunit(run));
+}
+
+CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
+                const std::string& workDirectory) {
+  return {&check,
+          options.modulePath,
+          seed,
+          workDirectory,
+          options.strictness,
+          options.blockSizes,
+          options.sampleRates};
+}
+
+int runOneCheckAsChild(const ValidateOptions& options) {
+  if (options.only.size() != 1) throw UserError("--child-dir runs the one check --only names");
+  return runAsCheckProcess(jobFor(options, findCheck(options.only.front()),
+                                  options.seed.value_or(0), options.childDirectory));
+}
+
+// Runs every check once with the round's seed, printing each result as it comes. After a
+// library-loads that failed, the others are skipped: each would fail alike.
+void runRound(const std::vector<const Check*>& checks, std::uint32_t round, std::uint64_t seed,
+              const std::string& scratch, CheckRunner& runner, ValidateRun& run,
+              std::ostream& out) {
+  bool loads = true;
+  for (const Check* check : checks) {
+    const std::string directory = scratch + "/" + std::to_string(run.records.size());
+    const CheckJob job = jobFor(runner.options(), *check, seed, directory);
+    std::error_code error;
+    fs::create_directories(job.workDirectory, error);
+    const auto start = std::chrono::steady_clock::now();
+    const CheckResult result =
+        loads ? runner.run(job) : skip("the module did not load (see library-loads)");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (check->name == std::string(kLoadCheck)) {
+      loads = result.verdict != CheckResult::Verdict::Fail;
+    }
+    out << verdictWord(result.verdict) << "  " << check->name << ": " << result.reason << '\n';
+    out.flush();
+    run.records.push_back({check->name, result, round, seed, took.count()});
+  }
+}
+
+}  // namespace
+
+int runValidate(const ValidateOptions& options, std::ostream& out) {
+  if (options.list) {
+    printList(out);
+    return 0;
+  }
+  if (!options.childDirectory.empty()) return runOneCheckAsChild(options);
+  if (options.modulePath.empty()) throw UserError("validate needs a MODULE (or --list)");
+  // A file that is no module of this build is the user's to fix, not a check that fails; one that
+  // is but does not load (or crashes loading) fails library-loads.
+  if (const std::string why = unloadableBecause(options.modulePath); !why.empty()) {
+    throw UserError(why);
+  }
+  const std::vector<const Check*> checks = selectChecks(options);
+  checkReportPaths(options);
+  TempDirectory scratch("semhost-validate-");
+  ValidateRun run{options.modulePath, options.strictness, !options.inProcess,
+                  options.timeoutMs,  options.repeat,     {}};
+  CheckRunner runner(options);
+  printHeader(options, checks.size(), out);
+  std::uint64_t seed = options.seed.value_or(freshSeed());
+  for (std::uint32_t round = 1; round <= options.repeat; ++round, seed = nextSeed(seed)) {
+    printRoundHeader(options, round, seed, out);
+    runRound(checks, round, seed, scratch.path(), runner, run, out);
+  }
+  const VerdictCounts counts = countVerdicts(run.records);
+  out << summaryLine(counts) << '\n';
+  out.flush();
+  writeReports(options, run);
+  return counts.failed == 0 ? 0 : 1;
+}
+
+}  // namespace semhost

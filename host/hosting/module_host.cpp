@@ -1,0 +1,237 @@
+#include "host/hosting/module_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "host/hosting/allocation_count.h"
+
+#include "host/common/user_error.h"
+#include "host/hosting/pin_access.h"
+
+namespace semhost {
+
+using vornel::HostCommand;
+using vornel::HostRequest;
+
+namespace {
+
+// Which host answers for which record. Filled while makeModule runs too, so that a module that
+// asks the host from its constructor is answered by the host that is making it.
+std::map<vornel::HostRecord*, ModuleHost*>& hostsByRecord() {
+  static std::map<vornel::HostRecord*, ModuleHost*> hosts;
+  return hosts;
+}
+ModuleHost* hostBeingMade = nullptr;
+
+}  // namespace
+
+ModuleHost::ModuleHost(ModuleLibrary& library, HostOptions options)
+    : library_(library), options_(std::move(options)) {}
+
+ModuleHost::~ModuleHost() {
+  if (alive()) close();
+}
+
+bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
+  hostBeingMade = this;
+  record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+  hostBeingMade = nullptr;
+  if (record_ != nullptr) hostsByRecord()[record_] = this;
+  return record_ != nullptr;
+}
+
+vornel::HostRecord& ModuleHost::liveRecord() const {
+  if (record_ == nullptr) {
+    throw std::logic_error("ModuleHost: the instance is closed (or was never made); make another");
+  }
+  return *record_;
+}
+
+std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
+                                  void* pointer, float opt) {
+  vornel::HostRecord& record = liveRecord();
+  return record.dispatch(&record, static_cast<std::int32_t>(command), index, value, pointer, opt);
+}
+
+const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
+  pins_.clear();
+  for (std::int32_t i = 0;; ++i) {
+    vornel::PinDescription d{};
+    if (command(HostCommand::GetPinProperties, i, 0, &d) == 0) break;
+    pins_.push_back(d);
+  }
+  return pins_;
+}
+
+std::int32_t ModuleHost::findPin(const std::string& name) const {
+  for (std::size_t i = 0; i < pins_.size(); ++i) {
+    if (pins_[i].name != nullptr && name == pins_[i].name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
+std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
+  return semhost::tableIndexOf(pins_, pin);
+}
+
+std::int32_t ModuleHost::tableEntryCount() const { return semhost::tableEntryCount(pins_); }
+
+void ModuleHost::connect() {
+  connectPins(
+      pins_, [this](std::int32_t pin) { return buffer(pin); },
+      [this](std::int32_t pin) {
+        const char* initial = pins_[pin].defaultText;
+        texts_[pin] = initial != nullptr ? initial : "";
+        return texts_[pin].c_str();
+      });
+}
+
+void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
+  describePins();
+  connect();
+  command(HostCommand::SetSampleRate, 0, 0, nullptr, sampleRate);
+  command(HostCommand::SetBlockSize, 0, blockSize);
+  command(HostCommand::Open);
+}
+
+std::intptr_t ModuleHost::close() {
+  const std::intptr_t result = command(HostCommand::Close);
+  forget();
+  return result;
+}
+
+void ModuleHost::abandon() {
+  // The instance lives on, unreachable by the host, until the process ends: kept here so that a
+  // leak checker sees memory that is held on purpose.
+  static auto* abandoned = new std::vector<vornel::HostRecord*>;  // never destroyed
+  if (record_ != nullptr) abandoned->push_back(record_);
+  forget();
+}
+
+void ModuleHost::forget() {
+  hostsByRecord().erase(record_);
+  record_ = nullptr;
+}
+
+void ModuleHost::process(std::int32_t offset, std::int32_t count) {
+  vornel::HostRecord& record = liveRecord();
+  record.process(record.instance, offset, count);
+}
+
+void ModuleHost::sendEvent(const vornel::HostEvent& event) {
+  vornel::HostRecord& record = liveRecord();
+  events_.push_back(event);
+  asleep_ = false;
+  vornel::HostEvent copy = event;
+  record.event(record.instance, &copy);
+}
+
+void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
+  sendEvent(pinStateEvent(index, static_cast<std::int32_t>(state)));
+}
+
+bool ModuleHost::described(std::int32_t pin) const {
+  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size();
+}
+
+void ModuleHost::announce(std::int32_t pin, vornel::PinState state) {
+  const std::int32_t entry = tableIndexOf(pin);
+  if (entry >= 0) sendPinState(entry, state);
+}
+
+void ModuleHost::reportChange(std::int32_t pin) { announce(pin, vornel::PinState::OneOff); }
+
+void ModuleHost::setFloat(std::int32_t pin, float value) {
+  if (described(pin)) storeInVariable(pins_[pin], value);
+  reportChange(pin);
+}
+
+void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
+  if (described(pin)) storeInVariable(pins_[pin], choice);
+  reportChange(pin);
+}
+
+void ModuleHost::setText(std::int32_t pin, const std::string& text) {
+  texts_[pin] = text;
+  const char* address = texts_[pin].c_str();
+  if (described(pin)) storeInVariable(pins_[pin], address);
+  reportChange(pin);
+}
+
+float* ModuleHost::buffer(std::int32_t pin) {
+  const auto owner = bufferOwners_.find(pin);
+  auto& samples = buffers_[owner != bufferOwners_.end() ? owner->second : pin];
+  if (samples.empty()) samples.assign(static_cast<std::size_t>(options_.bufferCapacity), 0.0f);
+  return samples.data();
+}
+
+void ModuleHost::shareBuffer(std::int32_t pin, std::int32_t owner) { bufferOwners_[pin] = owner; }
+
+std::size_t ModuleHost::countRequests(HostRequest request) const {
+  return static_cast<std::size_t>(
+      std::count_if(requests_.begin(), requests_.end(), [request](const RequestRecord& r) {
+        return r.request == static_cast<std::int32_t>(request);
+      }));
+}
+
+std::string ModuleHost::resolvedDataPath(std::int32_t pin) const {
+  const auto text = texts_.find(pin);
+  const std::string name = text != texts_.end() ? text->second : "";
+  const std::string& directory = options_.dataDirectory;
+  const std::filesystem::path named(name);
+  if (directory.empty() || named.is_absolute() || named.has_root_directory()) return name;
+  const char last = directory.back();
+  const bool separated =
+      last == '/' || (last == '\\' && std::filesystem::path::preferred_separator == '\\');
+  return directory + (separated ? "" : "/") + name;
+}
+
+std::intptr_t ModuleHost::resolvePath(std::int32_t pin, std::int32_t size, void* buffer) {
+  if (buffer == nullptr || size < 1) return 0;
+  const std::string path = resolvedDataPath(pin);
+  const bool fits = path.size() < static_cast<std::size_t>(size);
+  if (options_.onResolvePath) options_.onResolvePath(path, fits);
+  // A path that does not fit is never shortened: a shorter path would name another file.
+  auto* text = static_cast<char*>(buffer);
+  if (!fits) {
+    text[0] = '\0';
+    return 0;
+  }
+  std::memcpy(text, path.c_str(), path.size() + 1);
+  return 1;
+}
+
+std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int32_t request,
+                                            std::int32_t index, std::int32_t value, void* pointer,
+                                            float opt) {
+  auto found = hostsByRecord().find(record);
+  ModuleHost* host = found != hostsByRecord().end() ? found->second : hostBeingMade;
+  if (host == nullptr) return 0;
+  // What semhost allocates to answer is not the module's allocation.
+  PauseAllocationCount pause;
+  host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
+  return host->answer(request, index, value, pointer);
+}
+
+std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::int32_t value,
+                                 void* pointer) {
+  switch (static_cast<HostRequest>(request)) {
+    case HostRequest::GetPinCount:
+      return options_.pinCount.value_or(static_cast<std::int32_t>(pins_.size()));
+    case HostRequest::GetPinBuffer: return reinterpret_cast<std::intptr_t>(buffer(index));
+    case HostRequest::GetStatusTag: return options_.statusTag;
+    case HostRequest::ResolvePath: return resolvePath(index, value, pointer);
+    case HostRequest::Suspend: asleep_ = true; return 0;
+    case HostRequest::SetPinStatus:
+    case HostRequest::ProcessChanged: return 0;
+  }
+  return 0;
+}
+
+void makeForCommand(ModuleHost& host, const std::string& modulePath) {
+  if (!host.make()) throw UserError(modulePath + ": makeModule(0, 1) answered null");
+}
+
+}  // namespace semhost

@@ -1,0 +1,113 @@
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "host/commands/apply/apply_command.h"
+#include "host/commands/apply/apply_options.h"
+#include "host/commands/bench/bench_command.h"
+#include "host/commands/bench/bench_options.h"
+#include "host/commands/info/info_command.h"
+#include "host/commands/list/list_command.h"
+#include "host/commands/validate/validate_command.h"
+#include "host/commands/validate/validate_options.h"
+#include "host/common/crash_guard.h"
+#include "host/common/user_error.h"
+#include "host/hosting/module_info.h"
+#include "host/loading/module_library.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+// Exit status for anything the user can fix: a usage error, an unloadable module, a bad input.
+constexpr int kUserError = 2;
+
+// CLI11's messages as the one line of an error.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n') c = ' ';
+  }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Line ends as on every other build: a line feed, not a carriage return and a line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  CLI::App app{"semhost: inspect, validate and render modules of this host ABI without the host"};
+  app.set_version_flag("--version", "semhost " SEMHOST_VERSION);
+  app.require_subcommand(1);
+  // Paths such as /tmp/Module.sem are arguments on every build, never "/option" spellings.
+  app.allow_windows_style_options(false);
+
+  std::string modulePath;
+  bool json = false;
+  CLI::App* info = app.add_subcommand("info", "Print a module's properties and its pins");
+  info->add_option("MODULE", modulePath, "Path of the module library (e.g. Module.sem)")
+      ->required();
+  info->add_flag("--json", json, "Print one JSON object instead of the table");
+
+  semhost::ApplyOptions applyOptions;
+  CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
+  semhost::addApplyOptions(*apply, applyOptions);
+
+  semhost::ValidateOptions validateOptions;
+  CLI::App* validate = app.add_subcommand(
+      "validate", "Check a module against the host contract, each check in its own process");
+  semhost::addValidateOptions(*validate, validateOptions);
+
+  std::string folder;
+  CLI::App* list = app.add_subcommand(
+      "list", "List the module files in a folder: name, identifier, version and build of each");
+  list->add_option("FOLDER", folder,
+                   "The folder: every file in it (not in its subfolders) is listed, files that "
+                   "are no modules with the reason")
+      ->required();
+  list->add_flag("--json", json, "Print one JSON object instead of the table");
+
+  semhost::BenchOptions benchOptions;
+  CLI::App* bench = app.add_subcommand(
+      "bench", "Measure a module's cost per block against a plain copy, for four clock patterns");
+  semhost::addBenchOptions(*bench, benchOptions);
+
+  try {
+    app.parse(argc, argv);
+    if (info->parsed()) {
+      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
+      semhost::CrashGuard::during("while it was asked for its properties and pins");
+      semhost::runInfo(*semhost::loadModule(modulePath),
+                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
+      return 0;
+    }
+    if (apply->parsed()) return semhost::runApply(applyOptions);
+    if (list->parsed()) {
+      semhost::CrashGuard::install();
+      semhost::CrashGuard::during("while the listing asked a module for its properties");
+      semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
+                       std::cout);
+      return 0;
+    }
+    if (bench->parsed()) {
+      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
+      return semhost::runBench(benchOptions, std::cout);
+    }
+    return semhost::runValidate(validateOptions, std::cout);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help, --version
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "semhost: " << oneLine(e.what()) << " (see semhost --help)\n";
+    return kUserError;
+  } catch (const semhost::UserError& e) {
+    std::cout.flush();
+    std::cerr << "semhost: " << e.what() << '\n';
+    return kUserError;
+  }
+}

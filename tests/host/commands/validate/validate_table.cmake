@@ -1,0 +1,133 @@
+# semhost validate, one row per behaviour: our own module (which passes every check, with the one
+# WARN its "Use File?" pin gives), each broken module with the check its fault must fail, and the
+# run's choices. Rows of semhost_validate_test (see validate_test.cmake) also check that
+# the run ends with the summary line and leaves both reports.
+
+# semhost_validate_test(NAME STATUS ARGS... EXPECT VERDICT CHECK REASON [SETTINGS -DVAR=VALUE...])
+function(semhost_validate_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 t "" "STATUS" "ARGS;EXPECT;SETTINGS")
+  list(GET t_EXPECT 0 verdict)
+  list(GET t_EXPECT 1 check)
+  list(GET t_EXPECT 2 reason)
+  string(JOIN "|" run ${semhost_run} validate ${t_ARGS})
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} "-DRUN=${run}" -DWORK_DIR=${semhost_scratch}/${name}
+                   -DSTATUS=${t_STATUS} -DVERDICT=${verdict} -DCHECK=${check} "-DREASON=${reason}"
+                   ${t_SETTINGS} -P ${CMAKE_CURRENT_LIST_DIR}/validate_test.cmake)
+endfunction()
+
+# Where semhost cannot count allocation calls (the Windows build, the sanitizers' allocators),
+# no-allocation is skipped; under a sanitizer lifecycle-memory too, having no heap reading.
+set(module_skips 0)
+if(WIN32)
+  set(uncounted "allocation calls are counted by the Linux builds of semhost only")
+  set(module_skips 1)
+elseif(VORNEL_SANITIZERS MATCHES "(address|thread|memory)")
+  set(uncounted "this semhost is built with a sanitizer, whose allocator semhost cannot interpose")
+  set(module_skips 2)
+endif()
+
+# --- our own module, at every strictness, isolated and in one process
+
+semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 ${module}
+  EXPECT WARN declared-defaults
+         "\"Use File\\?\" declares default 0 \\(No\\) but its variable holds 1 \\(Yes\\) after open\n"
+  SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$")
+semhost_validate_test(semhost_validate_module_in_process STATUS 0
+  ARGS --seed 2 --in-process ${module}
+  EXPECT PASS random-storm "3000 random steps of seed 2 survived"
+  SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$"
+           "-DSTDOUT_MATCH=all in this process")
+semhost_validate_test(semhost_validate_module_strictness_1 STATUS 0
+  ARGS --seed 3 --strictness 1 ${module}
+  EXPECT PASS block-bounds "12 block sizes up to 8192"
+  SETTINGS "-DSTDOUT_ABSENT=random-storm|process-speed|lifecycle-memory|data-file-round-trip")
+semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
+  ARGS --seed 4 --strictness 3 --only random-storm,data-file-round-trip ${module}
+  EXPECT PASS data-file-round-trip "12 states saved on close"
+  SETTINGS "-DSTDOUT_MATCH=PASS  random-storm: 30000 random steps")
+
+# --- each broken module: the check its fault fails, the others going on
+
+# validate_fault(FAULT VERDICT CHECK REASON [extra validate arguments])
+function(validate_fault fault verdict check reason)
+  set(status 1)
+  if(NOT verdict STREQUAL FAIL)
+    set(status 0)
+  endif()
+  semhost_validate_test(semhost_validate_${fault} STATUS ${status}
+    ARGS --seed 1 ${ARGN} $<TARGET_FILE:broken_${fault}> EXPECT ${verdict} ${check} "${reason}")
+endfunction()
+
+if(WIN32)
+  set(crash "crashed with exception 0xC0000005 \\(access violation\\)")
+elseif(DEFINED uncounted)
+  set(crash "its process exited with status 1 before it gave a result")  # the sanitizer's report
+else()
+  set(crash "crashed with SIGSEGV \\(Segmentation fault\\)")
+endif()
+
+validate_fault(none SKIP data-file-round-trip "the module has no text pin")
+validate_fault(scribbles-refused-description FAIL pin-descriptions
+               "index 2 \\(no pin\\) wrote the record")
+validate_fault(writes-past-block FAIL block-bounds
+               "block of 0 at offset 0: output \"Output\" written 1 sample\\(s\\) past the block")
+validate_fault(writes-before-block FAIL block-bounds
+               "block of 0 at offset 1: output \"Output\" written 1 sample\\(s\\) before the block")
+validate_fault(writes-into-input FAIL block-bounds
+               "block of 1 at offset 0: input \"Input\" buffer modified at index 0")
+validate_fault(crashes-at-11025-hz FAIL sample-rates "${crash}")
+validate_fault(hangs-at-offset-100 FAIL block-bounds "timed out after 3000 ms" --timeout-ms 3000)
+validate_fault(outputs-nan FAIL finite-output
+               "output \"Output\" sample 0 of block 0 \\(blocks of 1\\) is 0x[0-9A-F]+ \\(NaN\\)")
+if(DEFINED uncounted)
+  validate_fault(allocates-in-process SKIP no-allocation "${uncounted}")
+else()
+  validate_fault(allocates-in-process FAIL no-allocation
+                 "block 0 of 1 samples \\(inputs not announced\\) made allocation calls: 1 malloc, 1 free")
+endif()
+validate_fault(reverses-block FAIL shared-buffers "with \"Output\" on the buffer of \"Input\", ")
+validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Output\" sample")
+validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
+
+# In one process a crash ends the run, naming the check (the sanitizers report crashes their way).
+if(NOT VORNEL_SANITIZERS)
+  semhost_cli_test(semhost_validate_in_process_crash STATUS 1
+    ARGS validate --in-process --seed 1 --only sample-rates $<TARGET_FILE:broken_crashes-at-11025-hz>
+    SETTINGS "-DSTDERR_MATCH=^FAIL  sample-rates: the module crashed \\((SIGSEGV|unhandled exception), seed 1\\)\n$")
+endif()
+
+# A file that is no module is the user's to fix: one line, status 2, before any check runs.
+semhost_cli_test(semhost_validate_not_a_module STATUS 2 ARGS validate ${golden}/info_module.txt
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: [^\n]*info_module.txt: ")
+
+# --- choices: which checks, how often, with which sizes and rates
+
+semhost_validate_test(semhost_validate_only_skip STATUS 0
+  ARGS --only close --only pin-descriptions,command-13 --skip command-13 ${module}
+  EXPECT PASS pin-descriptions "7 pins described alike twice"
+  SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$")
+semhost_validate_test(semhost_validate_repeat STATUS 0
+  ARGS --seed 7 --repeat 2 --only random-storm ${module}
+  EXPECT PASS random-storm "3000 random steps of seed 7 survived"
+  SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$"
+           "-DSTDOUT_MATCH=round 1 of 2, seed 7 \\(repeat with --seed 7\\)\nPASS[^\n]*\nround 2 of 2, seed [0-9]+ \\(repeat with --seed [0-9]+\\)\nPASS  random-storm: 3000 random steps of seed [0-9]+")
+semhost_validate_test(semhost_validate_sizes_and_rates STATUS 0
+  ARGS --block-sizes " 0, 5" --sample-rates 48000,96000 --only block-bounds,sample-rates,finite-output
+       ${module}
+  EXPECT PASS sample-rates "blocks of 256 clean at 48000 Hz, 96000 Hz\n"
+  SETTINGS "-DSTDOUT_MATCH=PASS  block-bounds: 2 block sizes up to 5 [^\n]*\nPASS  sample-rates[^\n]*\nPASS  finite-output: 16 blocks of each of 1 block size from 5 to 5,")
+
+semhost_cli_test(semhost_validate_list STATUS 0 ARGS validate --list
+  SETTINGS "-DSTDOUT_MATCH=\n  block-bounds +1  blocks of every size at offsets 0 to 100 [^\n]*\n"
+           "-DSTDOUT_MATCH_ALSO=\n  random-storm +2  ")
+semhost_cli_test(semhost_validate_unknown_check STATUS 2 ARGS validate --only nope ${module}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: there is no check \"nope\"; the checks are library-loads, ")
+semhost_cli_test(semhost_validate_bad_block_size STATUS 2
+  ARGS validate --block-sizes 64,65537 ${module}
+  SETTINGS "-DSTDERR_MATCH=^semhost: --block-sizes takes whole numbers from 0 to 65536 separated by commas, not \"65537\"")
+semhost_cli_test(semhost_validate_bad_rate STATUS 2 ARGS validate --sample-rates 0 ${module}
+  SETTINGS "-DSTDERR_MATCH=^semhost: --sample-rates takes rates in Hz above 0 and up to 10000000 separated by commas, not \"0\"")
+semhost_cli_test(semhost_validate_report_nowhere STATUS 2
+  ARGS validate --report gone/report.json ${module}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=--report gone/report.json: there is no directory gone")
