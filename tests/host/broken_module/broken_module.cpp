@@ -21,13 +21,44 @@
 //   scales-by-a-tenth              the output is the input times 0.1 (so rounding modes and
 //                                  flushing change its bits)
 //   is-slow                        every sample takes a long dependent chain of arithmetic
+//   crashes-when-loaded            a static initialiser writes to an address no process maps
+//   changes-version-per-call       each getModuleProperties call answers a version one higher
+//   writes-refused-properties      getModuleProperties of any index but 0 writes the name, then
+//                                  answers 0
+//   makes-any-kind                 makeModule(0, kind) makes an instance whatever the kind
+//   processes-before-open          the process entry copies from the start, before open
+//   command-13-per-instance        command 13 answers a record of the instance's own, not one
+//                                  shared by all instances
+//   answers-unknown-commands       commands without a meaning answer -1
+//   close-answers-0                command 1 destroys the instance but answers 0
+//   keeps-closed-instances         command 1 keeps the instance's memory (on a list) for good
+//   crashes-on-value-event         a value event (type 2) with a negative value writes to an
+//                                  address no process maps
+//   truncates-saved-state          has a "File Name" text pin; "Output" holds the last input
+//                                  sample other than +0 and -0; close saves it to the file the host
+//                                  resolves (request 16), and a change of "File Name" reads it
+//                                  back as a whole number, dropping its fraction
+//   leaves-mxcsr-changed           every block sets flush-to-zero in MXCSR and leaves it set
+//   sends-bad-request-0            open sends request 0 for pin 99 with state 7 and no tag
+//   changes-routine-unannounced    open installs the copy routine without request 22
+//   crashes-above-100              has a "Gain" float parameter; a change of it to a value above
+//                                  100 writes to an address no process maps
+//   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
+//                                  -100 never returns
+// Every build but changes-routine-unannounced tells the host of its new routine (request 22).
+#include <xmmintrin.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string_view>
 
 #include "abi/host_callback.h"
+#include "abi/host_command.h"
 #include "abi/host_record.h"
+#include "abi/host_request.h"
 #include "abi/module_properties.h"
 #include "abi/pin_description.h"
 
@@ -45,21 +76,44 @@ constexpr bool fault(const char (&name)[N]) {
   return kFault == std::string_view(name, N - 1);
 }
 
+// The builds with a third pin: a text pin naming the data file, or a float parameter.
+constexpr bool kHasFileName = fault("truncates-saved-state");
+constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100");
+
 struct BrokenModule {
   vornel::HostRecord record{};
+  vornel::HostCallback callback = nullptr;
   float* input = nullptr;
   float* output = nullptr;
   float sampleRate = 44100.0f;
   std::int32_t blocks = 0;  // blocks processed
   vornel::ProcessDescriptor descriptor{};
+  vornel::ProcessDescriptorAnswer ownAnswer{};  // command-13-per-instance
+  const char* fileName = nullptr;               // truncates-saved-state
+  float held = 0.0f;                            // truncates-saved-state
+  float gain = 1.0f;                            // crashes-above-100, hangs-below-minus-100
+  BrokenModule* nextKept = nullptr;             // keeps-closed-instances
 };
 
 vornel::ProcessDescriptorAnswer answer{};
+BrokenModule* keptInstances = nullptr;  // keeps-closed-instances: every closed instance
 // What the crashes write through: an address in the first page, which no process maps (not null,
 // so that the sanitizers' null checks let the store reach the hardware), read at run time so that
 // no compiler sees through it.
 volatile std::uintptr_t nowhereAddress = 16;
 void crash() { *reinterpret_cast<volatile float*>(nowhereAddress) = 1.0f; }
+
+struct CrashWhenLoaded {
+  CrashWhenLoaded() {
+    if constexpr (fault("crashes-when-loaded")) crash();
+  }
+} crashWhenLoaded;
+
+std::intptr_t callHost(BrokenModule& m, vornel::HostRequest request, std::int32_t index = 0,
+                       std::int32_t value = 0, void* pointer = nullptr) {
+  if (m.callback == nullptr) return 0;
+  return m.callback(&m.record, static_cast<std::int32_t>(request), index, value, pointer, 0.0f);
+}
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
@@ -72,6 +126,11 @@ void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
       m.output[i] = zero / zero;
     } else if constexpr (fault("scales-by-a-tenth")) {
       m.output[i] = m.input[i] * 0.1f;
+    } else if constexpr (fault("truncates-saved-state")) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &m.input[i], sizeof bits);
+      if ((bits & 0x7FFFFFFFu) != 0) m.held = m.input[i];
+      m.output[i] = m.held;
     } else if constexpr (fault("is-slow")) {
       volatile float chain = m.input[i];  // a hundred dependent steps through memory
       for (int step = 0; step < 100; ++step) chain = chain * 1.0f;
@@ -100,6 +159,7 @@ void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
     void* volatile scratch = std::malloc(64);
     std::free(scratch);
   }
+  if constexpr (fault("leaves-mxcsr-changed")) _mm_setcsr(_mm_getcsr() | 0x8000);
   copyBlock(m, offset, count);
   if constexpr (fault("writes-past-block")) m.output[offset + count] = m.input[offset];
   if constexpr (fault("writes-before-block")) {
@@ -116,29 +176,113 @@ std::int32_t describe(BrokenModule* m, std::int32_t index, vornel::PinDescriptio
     case 0: *d = {&m->input, 0, 5, "Input", "0", nullptr, 0, 0}; return 1;
     case 1: *d = {&m->output, 1, 5, "Output", nullptr, nullptr, 0, 0}; return 1;
     case 2:
+      if constexpr (kHasFileName) {
+        *d = {&m->fileName, 0, 1, "File Name", "", "txt", 0, 0};
+        return 1;
+      }
+      if constexpr (kHasGain) {
+        *d = {&m->gain, 3, 6, "Gain", "1", nullptr, 0, 0};
+        return 1;
+      }
       if constexpr (fault("scribbles-refused-description")) d->name = "scribbled";
       return 0;
     default: return 0;
   }
 }
 
+// The path the host resolves "File Name" to, or "" (truncates-saved-state).
+struct DataPath {
+  char text[vornel::kResolvedPathSize] = {};
+};
+
+DataPath resolveDataPath(BrokenModule& m) {
+  DataPath path;
+  callHost(m, vornel::HostRequest::ResolvePath, 2, vornel::kResolvedPathSize, path.text);
+  path.text[sizeof path.text - 1] = '\0';
+  return path;
+}
+
+void saveHeld(BrokenModule& m) {
+  const DataPath path = resolveDataPath(m);
+  if (path.text[0] == '\0') return;
+  if (std::FILE* file = std::fopen(path.text, "w")) {
+    std::fprintf(file, "%.9g\n", static_cast<double>(m.held));
+    std::fclose(file);
+  }
+}
+
+void loadHeld(BrokenModule& m) {
+  const DataPath path = resolveDataPath(m);
+  if (path.text[0] == '\0') return;
+  std::FILE* file = std::fopen(path.text, "r");
+  if (file == nullptr) return;
+  char text[64] = {};
+  if (std::fgets(text, sizeof text, file) != nullptr) m.held = static_cast<float>(std::atoi(text));
+  std::fclose(file);
+}
+
+void open(BrokenModule& m) {
+  const bool changes = m.record.process != &process;
+  m.descriptor.routine = &process;
+  m.record.process = &process;
+  if (changes && !fault("changes-routine-unannounced")) {
+    callHost(m, vornel::HostRequest::ProcessChanged);
+  }
+  if constexpr (fault("sends-bad-request-0")) {
+    callHost(m, vornel::HostRequest::SetPinStatus, 99, 7, nullptr);
+  }
+}
+
+std::intptr_t close(BrokenModule* m) {
+  if constexpr (kHasFileName) saveHeld(*m);
+  if constexpr (fault("keeps-closed-instances")) {
+    m->nextKept = keptInstances;
+    keptInstances = m;
+  } else {
+    delete m;
+  }
+  return fault("close-answers-0") ? 0 : 1;
+}
+
 std::intptr_t SEM_CALL dispatch(vornel::HostRecord* record, std::int32_t command,
                                 std::int32_t index, std::int32_t, void* pointer, float opt) {
   auto* m = static_cast<BrokenModule*>(record->instance);
   switch (command) {
-    case 0:
-      m->descriptor.routine = &process;
-      m->record.process = &process;
-      return 0;
-    case 1: delete m; return 1;
+    case 0: open(*m); return 0;
+    case 1: return close(m);
     case 2: m->sampleRate = opt; return 0;
+    case 3:
+    case 8:
+    case 12: return 0;
     case 6: return describe(m, index, static_cast<vornel::PinDescription*>(pointer));
-    case 13: answer = {1, 16, &m->descriptor, 0}; return reinterpret_cast<std::intptr_t>(&answer);
-    default: return 0;
+    case 13:
+      if constexpr (fault("command-13-per-instance")) {
+        m->ownAnswer = {1, 16, &m->descriptor, 0};
+        return reinterpret_cast<std::intptr_t>(&m->ownAnswer);
+      }
+      answer = {1, 16, &m->descriptor, 0};
+      return reinterpret_cast<std::intptr_t>(&answer);
+    default: return fault("answers-unknown-commands") ? -1 : 0;
   }
 }
 
-void SEM_CALL ignoreEvent(void*, vornel::HostEvent*) {}
+// Events matter to the builds with a third pin and to crashes-on-value-event only.
+void SEM_CALL onEvent(void* instance, vornel::HostEvent* event) {
+  auto& m = *static_cast<BrokenModule*>(instance);
+  if constexpr (fault("crashes-on-value-event")) {
+    if (event->type == 2 && event->value < 0) crash();
+  }
+  if (event->type != 0 || event->index != 2) return;
+  if constexpr (kHasFileName) loadHeld(m);
+  if constexpr (fault("crashes-above-100")) {
+    if (m.gain > 100.0f) crash();
+  }
+  if constexpr (fault("hangs-below-minus-100")) {
+    volatile bool forever = m.gain < -100.0f;
+    while (forever) {
+    }
+  }
+}
 
 }  // namespace
 
@@ -146,29 +290,36 @@ extern "C" {
 
 BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
                                                         vornel::ModuleProperties* p) noexcept {
-  if (p == nullptr || index != 0) return 0;
+  if (p == nullptr) return 0;
+  if (index != 0) {
+    if constexpr (fault("writes-refused-properties")) p->name = "Broken on purpose";
+    return 0;
+  }
   if constexpr (fault("crashes-when-described")) crash();
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
-  p->version = 1;
+  static std::int32_t calls = 0;
+  p->version = fault("changes-version-per-call") ? ++calls : 1;
   return 1;
 }
 
 BROKEN_EXPORT vornel::HostRecord* SEM_CALL makeModule(std::int32_t index, std::int32_t kind,
-                                                      vornel::HostCallback,
+                                                      vornel::HostCallback callback,
                                                       std::int32_t hostValue) noexcept {
-  if (index != 0 || kind != 1) return nullptr;
+  if (index != 0 || (kind != 1 && !fault("makes-any-kind"))) return nullptr;
   auto* m = new (std::nothrow) BrokenModule;
   if (m == nullptr) return nullptr;
   m->record.magic = vornel::kHostRecordMagic;
   m->record.version = vornel::kHostRecordVersion;
+  m->callback = callback;
   m->record.hostValue = hostValue;
   m->record.instance = m;
   m->record.dispatch = &dispatch;
-  m->record.process = &doNothing;
-  m->record.event = &ignoreEvent;
-  m->descriptor.routine = &doNothing;
+  m->record.event = &onEvent;
+  const vornel::ProcessRoutine first = fault("processes-before-open") ? &process : &doNothing;
+  m->record.process = first;
+  m->descriptor.routine = first;
   return &m->record;
 }
 }

@@ -24,6 +24,7 @@ if(WIN32)
   set(module_skips 1)
 elseif(VORNEL_SANITIZERS MATCHES "(address|thread|memory)")
   set(uncounted "this semhost is built with a sanitizer, whose allocator semhost cannot interpose")
+  set(unmeasured "no reading of the heap in use is available here")
   set(module_skips 2)
 endif()
 
@@ -89,6 +90,32 @@ endif()
 validate_fault(reverses-block FAIL shared-buffers "with \"Output\" on the buffer of \"Input\", ")
 validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Output\" sample")
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
+if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
+  validate_fault(crashes-when-loaded FAIL library-loads
+                 "the module does not load: cannot load [^\n]*Broken-crashes-when-loaded.sem: ")
+else()
+  validate_fault(crashes-when-loaded FAIL library-loads "${crash}")
+endif()
+validate_fault(changes-version-per-call FAIL properties-stable
+               "call 2 of getModuleProperties\\(0\\) answered differently from the first")
+validate_fault(writes-refused-properties FAIL properties-refused
+               "getModuleProperties\\(1\\) wrote fields of the record")
+validate_fault(makes-any-kind FAIL make-refused "makeModule\\(0, 0\\) made an instance")
+validate_fault(processes-before-open FAIL host-record
+               "before open the process entry is not empty: output \"Output\" written at index 0")
+validate_fault(command-13-per-instance FAIL command-13
+               "two instances got different records from command 13")
+validate_fault(answers-unknown-commands FAIL unknown-commands "command -1 answered -1")
+validate_fault(close-answers-0 FAIL close "command 1 answered 0")
+if(DEFINED unmeasured)
+  validate_fault(keeps-closed-instances SKIP lifecycle-memory "1000 cycles ran, but ${unmeasured}")
+else()
+  validate_fault(keeps-closed-instances FAIL lifecycle-memory
+                 "[^\n]* grew by [0-9]+ bytes over 1000 cycles after a warm-up of 100")
+endif()
+validate_fault(crashes-on-value-event FAIL random-storm "${crash}")
+validate_fault(truncates-saved-state FAIL data-file-round-trip
+               "after 8 blocks saved and loaded, output \"Output\" sample 0 of block 0 after the load is 0; the instance that went on gave 0.609375")
 
 # In one process a crash ends the run, naming the check (the sanitizers report crashes their way).
 if(NOT VORNEL_SANITIZERS)
