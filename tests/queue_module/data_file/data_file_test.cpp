@@ -15,7 +15,7 @@
 #include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/data_file/failing_reads.h"
+#include "tests/queue_module/data_file/failing_reads.h"
 #include "tests/file_fixtures.h"
 #include "tests/scratch_directory.h"
 
