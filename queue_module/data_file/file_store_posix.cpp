@@ -31,8 +31,8 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int kNameAttempts = 16;
 
 // How long a load or an in-place save waits for the lock that another holds: about a second.
-constexpr int kLockAttempts = 100;
-constexpr long kLockPauseNs = 10'000'000;
+constexpr int kLockAttempts = 1000;
+constexpr long kLockPauseNs = 1'000'000;
 
 // The access ACL, which a save must keep or not replace the file.
 constexpr char kAccessAcl[] = "system.posix_acl_access";

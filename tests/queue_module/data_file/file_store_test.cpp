@@ -420,6 +420,63 @@ std::string settingOf(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Makes a directory immutable, where the superuser may, for the guard's life: no file may be
+// created in it, renamed or removed, but its files may still be written.
+struct ImmutableDirectory {
+  explicit ImmutableDirectory(const std::string& directory)
+      : path(directory), flags(flagsOf(directory)) {
+    made = geteuid() == 0 && flags >= 0 && setFlags(path, flags | FS_IMMUTABLE_FL);
+  }
+  ~ImmutableDirectory() {
+    if (made) setFlags(path, flags);
+  }
+  std::string path;
+  int flags;
+  bool made = false;
+};
+
+// Saves that write in place, by eight threads (as eight instances in one host) at once, each of
+// another length: after each round the file is one whole save, and every load meanwhile read a
+// whole one too. Rows: a file of two names, this user's (always written in place), and a file
+// in a directory that takes no new file (immutable, set by the superuser).
+TEST(InPlaceSaves, ConcurrentSavesOfDifferentLengthsNeverMix) {
+  ScratchDirectory dir;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8; ++i)
+    texts.push_back(std::string(700 * (8 - i), static_cast<char>('a' + i)));
+  const auto isWhole = [&](const std::optional<std::string>& text) {
+    return text && std::find(texts.begin(), texts.end(), *text) != texts.end();
+  };
+  std::filesystem::create_directory(dir.file("linked"));
+  dir.write("linked/data.txt", texts[0]);
+  std::filesystem::create_hard_link(dir.file("linked/data.txt"), dir.file("other-name.txt"));
+  std::vector<std::string> rows = {dir.file("linked/data.txt").string()};
+  std::filesystem::create_directory(dir.file("immutable"));
+  dir.write("immutable/data.txt", texts[0]);
+  const std::string immutable = dir.file("immutable").string();
+  const ImmutableDirectory guard(immutable);
+  if (guard.made) rows.push_back(immutable + "/data.txt");
+  for (const auto& path : rows) {
+    const ino_t inode = inodeOf(path);
+    for (int round = 0; round < 100; ++round) {
+      std::vector<std::thread> savers;
+      for (const auto& text : texts) {
+        savers.emplace_back(
+            [&] { EXPECT_TRUE(replaceFile(path.c_str(), text.data(), text.size())); });
+      }
+      std::thread loader([&] {
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(isWhole(readThroughReader(path))) << path;
+      });
+      for (auto& saver : savers) saver.join();
+      loader.join();
+      ASSERT_TRUE(isWhole(readFile(path))) << path << ", round " << round;
+    }
+    EXPECT_EQ(inodeOf(path), inode) << path << ": written in place";
+  }
+  EXPECT_EQ(readFile(dir.file("other-name.txt")), readFile(dir.file("linked/data.txt")));
+  EXPECT_EQ(entriesOf(immutable), std::vector<std::string>{"data.txt"});
+}
+
 // What the child of a namespace test answers.
 enum ChildStatus { kChildPassed = 0, kChildSaved = 1, kChildWrote = 2, kNoNamespace = 77 };
 
