@@ -481,7 +481,7 @@ NewFile::Outcome NewFile::create(const char* path, Permissions permissions) noex
     return Outcome::Created;
   }
   if (errno == EEXIST) return Outcome::Taken;
-  return errno == EACCES || errno == EPERM || errno == EROFS ? Outcome::Refused : Outcome::Failed;
+  return errno == EACCES || errno == EPERM ? Outcome::Refused : Outcome::Failed;
 }
 
 bool NewFile::write(const char* bytes, std::size_t size) noexcept {
