@@ -18,7 +18,11 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // The directories that cmake/with-file-fixtures.sh makes, one per case, holding what the test
@@ -81,8 +85,54 @@ inline bool isLinkWhereVisible(const std::string& path) {
 #endif
 }
 
+// Makes a directory the current one for the test's time.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& directory)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~CurrentDirectory() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
 // The names that saves leave behind when they are cut short.
 inline bool isTemporaryName(const std::string& name) {
   return name.size() == vornel::kTemporaryNameLength &&
          name.rfind(vornel::kTemporaryPrefix, 0) == 0;
 }
+
+#if !defined(_WIN32)
+// The file flags (FS_IOC_GETFLAGS) of `path`, or -1 when the file system has none.
+inline int flagsOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int flags = -1;
+  if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+  if (fd >= 0) close(fd);
+  return flags;
+}
+
+inline bool setFlags(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  if (fd >= 0) close(fd);
+  return set;
+}
+
+// Makes a directory immutable, where the superuser may, for the guard's life: no file may be
+// created in it, renamed or removed, but its files may still be written.
+struct ImmutableDirectory {
+  explicit ImmutableDirectory(const std::string& directory)
+      : path(directory), flags(flagsOf(directory)) {
+    made = geteuid() == 0 && flags >= 0 && setFlags(path, flags | FS_IMMUTABLE_FL);
+  }
+  ~ImmutableDirectory() {
+    if (made) setFlags(path, flags);
+  }
+  std::string path;
+  int flags;
+  bool made = false;
+};
+#endif

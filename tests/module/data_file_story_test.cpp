@@ -500,19 +500,6 @@ std::string pathOfLength(const std::string& base, std::size_t length, std::size_
   return path;
 }
 
-// Makes a directory the current one for the test's time.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~CurrentDirectory() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
-
 struct PathCase {
   bool relative;
   std::size_t length;      // of the path the host resolves

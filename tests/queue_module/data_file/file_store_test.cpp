@@ -282,22 +282,6 @@ bool setAttribute(const std::string& path, const char* name, const std::string& 
   return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
 }
 
-// The file flags (FS_IOC_GETFLAGS) of `path`, or -1 when the file system has none.
-int flagsOf(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  int flags = -1;
-  if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
-  if (fd >= 0) close(fd);
-  return flags;
-}
-
-bool setFlags(const std::string& path, int flags) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const bool set = fd >= 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  if (fd >= 0) close(fd);
-  return set;
-}
-
 // An access ACL in the kernel's form: a version, then a tag, permissions and id for each entry,
 // in the kernel's order (by tag, then id).
 struct AclEntry {
@@ -419,21 +403,6 @@ std::string settingOf(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Makes a directory immutable, where the superuser may, for the guard's life: no file may be
-// created in it, renamed or removed, but its files may still be written.
-struct ImmutableDirectory {
-  explicit ImmutableDirectory(const std::string& directory)
-      : path(directory), flags(flagsOf(directory)) {
-    made = geteuid() == 0 && flags >= 0 && setFlags(path, flags | FS_IMMUTABLE_FL);
-  }
-  ~ImmutableDirectory() {
-    if (made) setFlags(path, flags);
-  }
-  std::string path;
-  int flags;
-  bool made = false;
-};
 
 // Saves that write in place, by eight threads (as eight instances in one host) at once, each of
 // another length: after each round the file is one whole save, and every load meanwhile read a
