@@ -447,7 +447,7 @@ TEST(InPlaceSaves, ConcurrentSavesOfDifferentLengthsNeverMix) {
 }
 
 // What the child of a namespace test answers.
-enum ChildStatus { kChildPassed = 0, kChildSaved = 1, kChildWrote = 2, kNoNamespace = 77 };
+enum ChildStatus { kChildPassed = 0, kChildSaved = 3, kChildWrote = 4, kNoNamespace = 77 };
 
 // Saves through links into pseudo file systems, whose regular files are kernel settings:
 // /proc/self/comm (the thread's name), and the loopback's alias in a network namespace and a
@@ -467,7 +467,7 @@ TEST_F(FileStore, NothingIsWrittenThroughALinkIntoKernelSettings) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
-        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
       _exit(kNoNamespace);
     }
@@ -481,7 +481,7 @@ TEST_F(FileStore, NothingIsWrittenThroughALinkIntoKernelSettings) {
   if (WEXITSTATUS(status) == kNoNamespace) {
     GTEST_SKIP() << "no network and mount namespace of the test's own can be made here";
   }
-  EXPECT_EQ(WEXITSTATUS(status), kChildPassed) << "1: the save succeeded, 2: the alias changed";
+  EXPECT_EQ(WEXITSTATUS(status), kChildPassed) << "3: the save succeeded, 4: the alias changed";
 }
 #endif
 
