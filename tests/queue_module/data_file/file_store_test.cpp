@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -396,6 +397,26 @@ TEST_F(FileStore, DeleteLeavesAReadOnlyFile) {
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   EXPECT_FALSE(deleteFile(path.c_str()));
   EXPECT_EQ(dir.read("data.txt"), "old");
+}
+
+// Another open of the file holds its exclusive lock (as an in-place save part-way does) for
+// longer than a load or an in-place save waits: the load reads nothing, and the save (of a file
+// of two names, which is written in place) leaves the file as it was. Once the lock is free,
+// both go ahead.
+TEST_F(FileStore, ALoadOrAnInPlaceSaveThatCannotHaveTheLockLeavesTheFile) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  std::filesystem::create_hard_link(path, dir.file("other-name.txt"));
+  const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(readThroughReader(path), std::nullopt);
+  EXPECT_FALSE(replaceFile(path.c_str(), "new", 3));
+  EXPECT_EQ(dir.read("data.txt"), "old");
+  close(holder);
+  EXPECT_TRUE(replaceFile(path.c_str(), "new", 3));
+  EXPECT_EQ(readThroughReader(path), "new");
+  EXPECT_EQ(dir.read("other-name.txt"), "new");
 }
 
 // The text of a kernel setting, read to its end (its size says nothing).
