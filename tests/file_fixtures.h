@@ -20,9 +20,15 @@
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 #endif
 
 // The directories that cmake/with-file-fixtures.sh makes, one per case, holding what the test
@@ -135,4 +141,39 @@ struct ImmutableDirectory {
   int flags;
   bool made = false;
 };
+
+// The text of a kernel setting, read to its end (its size says nothing).
+inline std::string settingOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A writable kernel setting: the loopback interface's alias.
+inline constexpr char kLoopbackAlias[] = "/sys/class/net/lo/ifalias";
+
+// How a check in a namespace of its own ended.
+enum class InNamespace { Held, Broke, NoNamespace };
+
+// Runs `check` (answering whether what it checks held) in a child process with a network and a
+// mount namespace of its own, where /sys is the sysfs of that network namespace: its settings
+// are the test's to change. NoNamespace where none can be made (not the superuser, or a
+// container that forbids it).
+template <typename Check>
+InNamespace inNetworkNamespaceOfItsOwn(Check check) {
+  constexpr int kNoNamespace = 77;
+  const pid_t child = fork();
+  if (child < 0) return InNamespace::Broke;
+  if (child == 0) {
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
+        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+      _exit(kNoNamespace);
+    }
+    _exit(check() ? 0 : 3);  // 1 and 2 may come from valgrind or the sanitizers
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return InNamespace::Broke;
+  if (WEXITSTATUS(status) == kNoNamespace) return InNamespace::NoNamespace;
+  return WEXITSTATUS(status) == 0 ? InNamespace::Held : InNamespace::Broke;
+}
 #endif

@@ -381,6 +381,25 @@ TEST(DataFileAtTheDataPath, ALinkInAStickyFolderIsFollowedOnlyWhereTheKernelFoll
 }
 #endif
 
+#if !defined(_WIN32)
+// A link at the data path into /sys, to the loopback's alias in a network namespace of the
+// test's own: the module saves nothing there, since it is no file of a disk.
+TEST(DataFileAtTheDataPath, NothingIsSavedThroughALinkIntoKernelSettings) {
+  ScratchDirectory dir;
+  ASSERT_EQ(symlink(kLoopbackAlias, dir.file("data.txt").c_str()), 0);
+  const InNamespace outcome = inNetworkNamespaceOfItsOwn([&] {
+    const std::string before = settingOf(kLoopbackAlias);
+    saveOneAndTwo(dir.path());
+    return settingOf(kLoopbackAlias) == before;
+  });
+  if (outcome == InNamespace::NoNamespace) {
+    GTEST_SKIP() << "no network and mount namespace of the test's own can be made here";
+  }
+  EXPECT_EQ(outcome, InNamespace::Held) << "the alias changed";
+  EXPECT_TRUE(isLinkWhereVisible(dir.file("data.txt").string()));
+}
+#endif
+
 // Saves once wrote "<data file>.tmp" and renamed it over the data file. Whatever has that name
 // now is the user's and stays as it was (a link and what it leads to included); the save goes
 // ahead.

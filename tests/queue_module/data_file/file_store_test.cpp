@@ -22,12 +22,9 @@
 #else
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -419,12 +416,6 @@ TEST_F(FileStore, ALoadOrAnInPlaceSaveThatCannotHaveTheLockLeavesTheFile) {
   EXPECT_EQ(dir.read("other-name.txt"), "new");
 }
 
-// The text of a kernel setting, read to its end (its size says nothing).
-std::string settingOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Saves that write in place, by eight threads (as eight instances in one host) at once, each of
 // another length: after each round the file is one whole save, and every load meanwhile read a
 // whole one too. Rows: a file of two names, this user's (always written in place), and a file
@@ -467,9 +458,6 @@ TEST(InPlaceSaves, ConcurrentSavesOfDifferentLengthsNeverMix) {
   EXPECT_EQ(entriesOf(immutable), std::vector<std::string>{"data.txt"});
 }
 
-// What the child of a namespace test answers.
-enum ChildStatus { kChildPassed = 0, kChildSaved = 3, kChildWrote = 4, kNoNamespace = 77 };
-
 // Saves through links into pseudo file systems, whose regular files are kernel settings:
 // /proc/self/comm (the thread's name), and the loopback's alias in a network namespace and a
 // sysfs of the test's own. Neither takes a temporary, and neither is a disk, so nothing may be
@@ -482,27 +470,15 @@ TEST_F(FileStore, NothingIsWrittenThroughALinkIntoKernelSettings) {
   EXPECT_FALSE(replaceFile(link.c_str(), "1, 2\r\n", 6));
   EXPECT_EQ(settingOf("/proc/self/comm"), comm);
   ASSERT_EQ(unlink(link.c_str()), 0);
-  ASSERT_EQ(symlink("/sys/class/net/lo/ifalias", link.c_str()), 0);
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0 ||
-        mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
-      _exit(kNoNamespace);
-    }
-    const std::string before = settingOf("/sys/class/net/lo/ifalias");
-    if (replaceFile(link.c_str(), "1, 2\r\n", 6)) _exit(kChildSaved);
-    _exit(settingOf("/sys/class/net/lo/ifalias") == before ? kChildPassed : kChildWrote);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoNamespace) {
+  ASSERT_EQ(symlink(kLoopbackAlias, link.c_str()), 0);
+  const InNamespace outcome = inNetworkNamespaceOfItsOwn([&] {
+    const std::string before = settingOf(kLoopbackAlias);
+    return !replaceFile(link.c_str(), "1, 2\r\n", 6) && settingOf(kLoopbackAlias) == before;
+  });
+  if (outcome == InNamespace::NoNamespace) {
     GTEST_SKIP() << "no network and mount namespace of the test's own can be made here";
   }
-  EXPECT_EQ(WEXITSTATUS(status), kChildPassed) << "3: the save succeeded, 4: the alias changed";
+  EXPECT_EQ(outcome, InNamespace::Held) << "the save went ahead, or the alias changed";
 }
 #endif
 
