@@ -352,10 +352,11 @@ bool moveOver(const WidePath& from, const WidePath& to) {
 }
 
 // Waits about a second at most while another program holds the file at `path` (a virus
-// scanner, an indexer): only then may a save replace it.
+// scanner, an indexer): only then may a save replace it. It asks for write access only, which a
+// save needs anyway.
 bool waitWhileHeld(const WidePath& path) {
   return retryWhile({ERROR_SHARING_VIOLATION}, [&] {
-    const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, kShareNone, nullptr,
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_DATA, kShareNone, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     ::CloseHandle(file);
