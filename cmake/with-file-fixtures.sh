@@ -48,6 +48,17 @@ if ! $as_nobody; then
   ln -s file.txt delete/link
   ln -s missing.txt delete/dangling
   mkfifo delete/fifo
+  # A sticky directory that anyone may write, holding a file of root's that only root may
+  # read and write, and links of nobody's to it and to a missing file: the kernel's protection
+  # of such links (fs.protected_symlinks) refuses root to follow them where the machine sets it.
+  if [ "$(id -u)" -eq 0 ]; then
+    mkdir sticky-links
+    chmod 1777 sticky-links
+    echo "root's own text" >sticky-links/secret.txt
+    chmod 600 sticky-links/secret.txt
+    setpriv --reuid=nobody --regid=nogroup --clear-groups ln -s secret.txt sticky-links/data.txt
+    setpriv --reuid=nobody --regid=nogroup --clear-groups ln -s missing.txt sticky-links/dangling.txt
+  fi
   exec env VORNEL_SPECIAL_FILES="${prefix:+Z:}$rows" "$@"
 fi
 

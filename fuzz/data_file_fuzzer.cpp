@@ -1,12 +1,15 @@
 // The data file reader and writer. Each input is a queue length, a starting state (no slots
 // yet, or slots holding a known pattern), what sits at the paths that are loaded and saved (a
-// file, symbolic links, a FIFO, a directory, a read-only file) and where the file's bytes start,
-// followed by the file's bytes. After the load the queue invariants must hold, and the slots must
-// hold the file's values as strtok and the number readers find them (the others keeping theirs),
-// or, where no regular file was there, stay as they were. A save must replace a file or what a link
-// leads to (the link staying) and read back into a fresh queue as the same slots to within the
-// file's precision; it must leave anything else as it was; and no temporary file may stay behind.
+// file, symbolic links, a FIFO, a directory, a read-only file), whether another open of the
+// loaded file holds its shared lock, whether the saved file has a second name (a hard link: it is
+// saved in place, under its lock) and where the file's bytes start, followed by the file's bytes.
+// After the load the queue invariants must hold, and the slots must hold the file's values as
+// strtok and the number readers find them (the others keeping theirs), or, where no regular file
+// was there, stay as they were. A save must replace a file or what a link leads to (the link
+// staying) and read back into a fresh queue as the same slots to within the file's precision; it
+// must leave anything else as it was; and no temporary file may stay behind.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,14 +64,17 @@ struct Start {
   bool hasSlots;
   LoadPath load;
   SavePath save;
+  bool sharedLockHeld;  // by another open of the loaded file, during the load
+  bool secondName;      // of the saved file, or of what its link leads to
   std::size_t padding;  // delimiters ahead of the input's text in the file
 };
 
 // Byte 0 picks a short queue (most inputs) or, with byte 1, one of up to kMaxLength slots; byte 2
 // says whether slots exist before the load (bit 0), what is at the loaded path (bits 1 and 2)
-// and what is at the saved path (bits 3 to 5); bit 0 of byte 3 puts the input's text behind
-// delimiters that end up to 127 bytes (the rest of byte 3) short of the first piece's end, so
-// that its tokens lie across the end of the piece.
+// and what is at the saved path (bits 3 to 5), whether another open holds the loaded file's
+// shared lock (bit 6) and whether the saved file has a second name (bit 7); bit 0 of byte 3 puts
+// the input's text behind delimiters that end up to 127 bytes (the rest of byte 3) short of the
+// first piece's end, so that its tokens lie across the end of the piece.
 Start decodeStart(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t b0 = size > 0 ? data[0] : 0;
   const std::uint8_t b1 = size > 1 ? data[1] : 0;
@@ -76,8 +82,13 @@ Start decodeStart(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t b3 = size > 3 ? data[3] : 0;
   const std::int32_t length = b0 < 192 ? 1 + b0 % 24 : 1 + ((b0 << 8) | b1) % kMaxLength;
   const std::size_t padding = (b3 & 1) != 0 ? kPieceSize - (b3 >> 1) : 0;
-  return {length, (b2 & 1) != 0, static_cast<LoadPath>((b2 >> 1) & 3),
-          static_cast<SavePath>((b2 >> 3) & 7), padding};
+  return {length,
+          (b2 & 1) != 0,
+          static_cast<LoadPath>((b2 >> 1) & 3),
+          static_cast<SavePath>((b2 >> 3) & 7),
+          (b2 & 0x40) != 0,
+          (b2 & 0x80) != 0,
+          padding};
 }
 
 // `count` delimiters of every kind.
@@ -260,9 +271,16 @@ void checkSavedReadsBack(const QueueModuleProbe& q, const std::string& path,
   for (std::int32_t i = 0; i < q.length(); ++i) checkSameSlot(q.slots()[i], again.slots()[i]);
 }
 
+// Gives the file at `target` the second name second-name.txt.
+void addSecondName(const std::string& target) {
+  check(link(target.c_str(), inData("second-name.txt").c_str()) == 0,
+        "the fuzz host can make hard links");
+}
+
 // Saves to saved.txt with `kind` there first: files and what links lead to are replaced (the
-// links staying), anything else stays as it was.
-void checkSave(QueueModuleProbe& q, SavePath kind) {
+// links staying), anything else stays as it was. A file of two names, the saver's own, is
+// rewritten in place: both names hold the saved text.
+void checkSave(QueueModuleProbe& q, SavePath kind, bool secondName) {
   const std::string path = inData("saved.txt");
   std::string target = path;
   switch (kind) {
@@ -289,9 +307,15 @@ void checkSave(QueueModuleProbe& q, SavePath kind) {
       target = inData("sub/target.txt");
       break;
   }
+  const bool twoNames = secondName && (kind == SavePath::File || kind == SavePath::LinkToFile);
+  if (twoNames) addSecondName(target);
   setPath(q, path);
   q.saveDataFile();
   checkNoTemporaries();
+  if (twoNames) {
+    check(readBack(inData("second-name.txt")) == readBack(target),
+          "both names of a file of two names hold the saved text");
+  }
   switch (kind) {
     case SavePath::Fifo: check(isFifo(path), "a FIFO stays"); return;
     case SavePath::Directory: check(isDirectory(path), "a directory stays"); return;
@@ -322,13 +346,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   prepare(q, start);
   setPath(q, inData("data.txt"));
   const SampleBits outputBefore = q.outputValue();
+  const int holder = readable && start.sharedLockHeld
+                         ? open(inData("data.txt").c_str(), O_RDONLY | O_CLOEXEC)
+                         : -1;
+  check(holder < 0 || flock(holder, LOCK_SH) == 0, "the fuzz host can lock its files");
   q.loadDataFile();
+  if (holder >= 0) close(holder);
   if (readable) {
     checkLoad(q, start, file);
   } else {
     checkNothingLoaded(q, start, outputBefore);
   }
-  checkSave(q, start.save);
+  checkSave(q, start.save, start.secondName);
   fuzz::dataDirectory().empty();
   return 0;
 }

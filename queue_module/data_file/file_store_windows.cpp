@@ -173,7 +173,19 @@ bool retryWhile(std::initializer_list<DWORD> passing, Attempt attempt) {
   }
 }
 
-// Opens the regular file at `path` for reading, without sharing; INVALID_HANDLE_VALUE otherwise.
+// Takes a lock on the whole of an open file (LockFileEx: shared, or exclusive with
+// LOCKFILE_EXCLUSIVE_LOCK in `flags`), waiting about a second at most for another holder. The
+// lock goes with the handle.
+bool lockWithin(HANDLE file, DWORD flags) {
+  return retryWhile({ERROR_LOCK_VIOLATION}, [&] {
+    OVERLAPPED whole = {};
+    return ::LockFileEx(file, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) !=
+           0;
+  });
+}
+
+// Opens the regular file at `path` for reading, without sharing and under a shared lock;
+// INVALID_HANDLE_VALUE otherwise.
 HANDLE openDataFile(const char* path) {
   WidePath usable;
   if (!usablePath(path, usable) || presenceAt(usable) != Presence::File) {
@@ -183,7 +195,7 @@ HANDLE openDataFile(const char* path) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return file;
   BY_HANDLE_FILE_INFORMATION info;
-  if (isDiskFile(file, info)) return file;
+  if (isDiskFile(file, info) && lockWithin(file, 0)) return file;
   ::CloseHandle(file);
   return INVALID_HANDLE_VALUE;
 }
@@ -245,24 +257,36 @@ Found findTarget(const WidePath& path, WidePath& target) {
   return named ? Found::File : Found::Refused;
 }
 
+// Sets `name` to a fresh temporary name in the directory of `target`, in the long form when long.
+bool spellNameBeside(const WidePath& target, WidePath& name) {
+  unsigned char random[kTemporaryRandomLength];
+  if (!fillRandom(random, sizeof random)) return false;
+  char spelt[kTemporaryNameLength + 1];
+  spellTemporaryName(random, spelt);
+  wchar_t wide[kTemporaryNameLength + 1];
+  for (std::size_t i = 0; i <= kTemporaryNameLength; ++i) wide[i] = spelt[i];
+  return name.join(target.c_str(), directoryLength(target), wide, kTemporaryNameLength) &&
+         useLongFormIfLong(name);
+}
+
 // Creates a temporary file in the directory of `target`; its path goes to `temporary`.
 NewFile::Outcome createTemporaryBeside(const WidePath& target, WidePath& temporary, NewFile& file) {
-  const std::size_t directory = directoryLength(target);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    unsigned char random[kTemporaryRandomLength];
-    if (!fillRandom(random, sizeof random)) return NewFile::Outcome::Failed;
-    char name[kTemporaryNameLength + 1];
-    spellTemporaryName(random, name);
-    wchar_t wideName[kTemporaryNameLength + 1];
-    for (std::size_t i = 0; i <= kTemporaryNameLength; ++i) wideName[i] = name[i];
-    if (!temporary.join(target.c_str(), directory, wideName, kTemporaryNameLength) ||
-        !useLongFormIfLong(temporary)) {
-      return NewFile::Outcome::Failed;
-    }
+    if (!spellNameBeside(target, temporary)) return NewFile::Outcome::Failed;
     const NewFile::Outcome outcome = file.create(temporary.c_str());
     if (outcome != NewFile::Outcome::Taken) return outcome;
   }
   return NewFile::Outcome::Failed;
+}
+
+// A temporary name in the directory of `target` at which nothing is, for the replaced file's
+// backup.
+bool findFreeNameBeside(const WidePath& target, WidePath& name) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (!spellNameBeside(target, name)) return false;
+    if (presenceAt(name) == Presence::Absent) return true;
+  }
+  return false;
 }
 
 // Moves the file's end to `size` bytes.
@@ -272,20 +296,38 @@ bool endAt(HANDLE file, std::size_t size) {
   return ::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
 }
 
+// Whether `path` lies on a fixed or a removable disk's volume (not a network share, a RAM disk
+// or a CD), the only places where a file is written in place.
+bool isOnLocalDisk(const WidePath& path) {
+  WidePath volume;
+  const DWORD room = static_cast<DWORD>(path.size() + 2);
+  if (!volume.fill(room, [&](wchar_t* buffer, DWORD n) {
+        return ::GetVolumePathNameW(path.c_str(), buffer, n)
+                   ? static_cast<DWORD>(std::wcslen(buffer))
+                   : 0;
+      })) {
+    return false;
+  }
+  const UINT type = ::GetDriveTypeW(volume.c_str());
+  return type == DRIVE_FIXED || type == DRIVE_REMOVABLE;
+}
+
 // The plain create-or-truncate write, for a directory that takes no temporary and for a link
-// whose target is missing (which a plain create through the link makes). It is not atomic: a
-// failure or a crash part-way leaves the old text partly overwritten. The file is first made at
-// least as long as the new text, so that a full disk or a quota fails before any old byte
-// changes, and the old text is overwritten and then cut to the new size.
+// whose target is missing (which a plain create through the link makes), on a local disk only
+// and under the file's exclusive lock. It is not atomic: a failure or a crash part-way leaves
+// the old text partly overwritten. The file is first made at least as long as the new text, so
+// that a full disk or a quota fails before any old byte changes, and the old text is
+// overwritten and then cut to the new size.
 // An existing file is opened as such (wine would otherwise create it, which a sticky directory
 // may refuse for another user's file).
 bool writeInPlace(const WidePath& path, bool exists, const char* bytes, std::size_t size) {
+  if (!isOnLocalDisk(path)) return false;
   const DWORD disposition = exists ? OPEN_EXISTING : OPEN_ALWAYS;
   const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, kShareNone, nullptr, disposition,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info = {};
-  bool ok = isDiskFile(file, info);
+  bool ok = isDiskFile(file, info) && lockWithin(file, LOCKFILE_EXCLUSIVE_LOCK);
   const std::uint64_t oldSize =
       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   LARGE_INTEGER start;
@@ -304,6 +346,47 @@ bool moveOver(const WidePath& from, const WidePath& to) {
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   });
+}
+
+// Waits about a second at most while another program holds the file at `path` (a virus
+// scanner, an indexer): only then may a save replace it. It asks for write access only, which a
+// save needs anyway.
+bool waitWhileHeld(const WidePath& path) {
+  return retryWhile({ERROR_SHARING_VIOLATION}, [&] {
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_DATA, kShareNone, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ::CloseHandle(file);
+    return true;
+  });
+}
+
+// Puts the flushed temporary `from` in the place of the existing file `to` with ReplaceFileW,
+// which keeps the replaced file's security (its DACL), attributes, streams and creation time;
+// the replaced file goes to the free name `backup` on the way and is deleted once the save is
+// done. Where ReplaceFileW could not move the replaced file away, or could not rename the
+// temporary and left both names as they were, the move does the replacement; where it moved
+// the replaced file to `backup` but could not rename the temporary, the move finishes the save,
+// or the backup goes back, so that no failure leaves neither file.
+bool replaceExisting(const WidePath& from, const WidePath& to, const WidePath& backup) {
+  if (!waitWhileHeld(to)) return false;
+  const bool replaced = retryWhile({ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}, [&] {
+    return ::ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), 0, nullptr, nullptr) != 0;
+  });
+  bool saved = replaced;
+  if (!replaced) {
+    const DWORD error = ::GetLastError();
+    const bool bothInPlace =
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_UNABLE_TO_MOVE_REPLACEMENT;
+    if (!bothInPlace && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) return false;
+    saved = moveOver(from, to);
+    if (!saved && !bothInPlace) {
+      ::MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+      ::SetLastError(error);
+    }
+  }
+  if (saved) ::DeleteFileW(backup.c_str());
+  return saved;
 }
 
 }  // namespace
@@ -385,7 +468,11 @@ bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept
   }
   bool ok = file.write(bytes, size);
   ok = file.close() && ok;
-  if (ok && moveOver(temporary, target)) return true;
+  WidePath backup;
+  if (ok && exists && !findFreeNameBeside(target, backup)) ok = false;
+  if (ok && (exists ? replaceExisting(temporary, target, backup) : moveOver(temporary, target))) {
+    return true;
+  }
   // A directory may let this user create files but not replace this one: the file itself may
   // still be written.
   const bool moveRefused = ok && ::GetLastError() == ERROR_ACCESS_DENIED;
@@ -393,10 +480,20 @@ bool replaceFile(const char* path, const char* bytes, std::size_t size) noexcept
   return moveRefused && writeInPlace(target, exists, bytes, size);
 }
 
+// A link goes whatever it leads to; a file only when a save could replace it: this user may
+// write it and it has not the read-only attribute.
 bool deleteFile(const char* path) noexcept {
   WidePath usable;
-  return usablePath(path, usable) && presenceAt(usable) == Presence::File &&
-         ::DeleteFileW(usable.c_str()) != 0;
+  if (!usablePath(path, usable) || presenceAt(usable) != Presence::File) return false;
+  const HANDLE file =
+      ::CreateFileW(usable.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_DATA, kShareAll, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool writable =
+      isDiskFile(file, info) && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+  ::CloseHandle(file);
+  return writable && ::DeleteFileW(usable.c_str()) != 0;
 }
 
 }  // namespace vornel

@@ -301,7 +301,7 @@ const char* skipSpace(const char* p, const char* end) {
 
 // A decimal number as the text spells it: the digits of [digitsBegin, digitsEnd), which holds
 // at most one full stop, times 10^exponent10. `exponent10` already counts the digits after the
-// full stop; it is kept within +-kExponentLimit, which is far beyond every finite double.
+// full stop.
 struct DecimalText {
   bool negative = false;
   const char* digitsBegin = nullptr;
@@ -309,7 +309,12 @@ struct DecimalText {
   std::int64_t exponent10 = 0;
 };
 
-constexpr std::int64_t kExponentLimit = 100000000;
+// The written exponent is read exactly up to kExponentLimit and stops growing beyond it. It is
+// set against counts of digits, which are counts of characters read: below 10^17 for any token
+// that storage can hold. So an exponent beyond the limit still leaves the number far outside the
+// double range (an infinity or a zero, as the exact reading gives), and every sum of the
+// exponent and such counts fits 64 bits.
+constexpr std::int64_t kExponentLimit = 400000000000000000;
 
 bool isExponentLetter(char c) { return c == 'e' || c == 'E' || c == 'd' || c == 'D'; }
 

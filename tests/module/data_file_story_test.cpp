@@ -13,6 +13,11 @@
 #include "tests/file_fixtures.h"
 #include "tests/module/patch_fixture.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using vornel::HostRequest;
@@ -340,6 +345,61 @@ TEST(DataFileAtTheDataPath, ClearRemovesALinkAndNeverItsTarget) {
 }
 #endif
 
+#if !defined(_WIN32)
+// Whether the kernel follows the link at `path` for this user: a look at what it leads to
+// either finds it or finds it missing, but is not refused.
+bool kernelFollows(const std::string& path) {
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno == ENOENT;
+}
+
+// Links of another user's in a sticky folder that anyone may write: a save through one goes
+// ahead exactly when the kernel follows it for this user, and so does the creation of the
+// missing file a dangling one names.
+TEST(DataFileAtTheDataPath, ALinkInAStickyFolderIsFollowedOnlyWhereTheKernelFollowsIt) {
+  const auto directory = specialFiles("sticky-links");
+  if (!directory) GTEST_SKIP() << "needs the links that cmake/with-file-fixtures.sh makes as root";
+  const std::string secret = *directory + "/secret.txt";
+  const auto before = readFile(secret);
+  const bool follows = kernelFollows(*directory + "/data.txt");
+  const bool followsDangling = kernelFollows(*directory + "/dangling.txt");
+  EXPECT_EQ(follows, followsDangling);
+  saveOneAndTwo(*directory, "data.txt");
+  EXPECT_EQ(readFile(secret), follows ? kSavedText : before);
+  saveOneAndTwo(*directory, "dangling.txt");
+  EXPECT_EQ(readFile(*directory + "/missing.txt"),
+            followsDangling ? std::optional(kSavedText) : std::nullopt);
+  std::ifstream protection("/proc/sys/fs/protected_symlinks");
+  int protectedSymlinks = 0;
+  protection >> protectedSymlinks;
+  if (protectedSymlinks == 0) {
+    GTEST_SKIP() << "fs.protected_symlinks is 0 on this machine: the kernel follows such links "
+                    "for everyone, and so do the saves";
+  }
+  EXPECT_FALSE(follows) << "the kernel's protection refuses the superuser these links";
+}
+#endif
+
+#if !defined(_WIN32)
+// A link at the data path into /sys, to the loopback's alias in a network namespace of the
+// test's own: the module saves nothing there, since it is no file of a disk.
+TEST(DataFileAtTheDataPath, NothingIsSavedThroughALinkIntoKernelSettings) {
+  ScratchDirectory dir;
+  ASSERT_EQ(symlink(kLoopbackAlias, dir.file("data.txt").c_str()), 0);
+  const InNamespace outcome = inNetworkNamespaceOfItsOwn([&] {
+    const std::string before = settingOf(kLoopbackAlias);
+    saveOneAndTwo(dir.path());
+    return settingOf(kLoopbackAlias) == before;
+  });
+  if (outcome == InNamespace::NoNamespace) {
+    GTEST_SKIP() << "no network and mount namespace of the test's own can be made here";
+  }
+  EXPECT_EQ(outcome, InNamespace::Held) << "the alias changed";
+  EXPECT_TRUE(isLinkWhereVisible(dir.file("data.txt").string()));
+}
+#endif
+
 // Saves once wrote "<data file>.tmp" and renamed it over the data file. Whatever has that name
 // now is the user's and stays as it was (a link and what it leads to included); the save goes
 // ahead.
@@ -381,6 +441,15 @@ TEST(DataFilePermissions, AReadOnlyDataFileIsNeverReplaced) {
   EXPECT_EQ(dir.read("data.txt"), kOldText);
   EXPECT_EQ(std::filesystem::status(data).permissions(), readOnly);
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+  {
+    FilePatch file(dir, "data.txt", 2.0f);
+    EXPECT_EQ(file.patch.output(), 7.0f);
+    file.patch.host.setChoice(queue_pin::kClear, 1);
+    EXPECT_EQ(file.patch.output(), 0.0f);
+    EXPECT_EQ(file.patch.push({1, 2}), (std::vector<float>{0, 1})) << "Clear empties the queue";
+    file.patch.host.setChoice(queue_pin::kUseFile, 0);
+  }
+  EXPECT_EQ(dir.read("data.txt"), kOldText) << "Clear leaves a read-only file in place";
   std::filesystem::permissions(data, perms::owner_write, std::filesystem::perm_options::add);
 }
 
@@ -392,6 +461,32 @@ TEST(DataFilePermissions, AnotherUsersFileIsNeverReplaced) {
   saveOneAndTwo(*directory);
   EXPECT_EQ(readFile(*directory + "/data.txt"), before);
   EXPECT_EQ(entriesOf(*directory), std::vector<std::string>{"data.txt"});
+  clearWithUseFile(*directory);
+  EXPECT_EQ(readFile(*directory + "/data.txt"), before) << "Clear leaves it too";
+}
+
+// A data file of two names. A save rewrites it in place when it is this user's, so that both
+// names hold the new queue (on POSIX); otherwise it is replaced like any other file, and the
+// other name keeps the old queue (on Windows always; on POSIX for another user's file, which
+// the superuser saves here).
+TEST(DataFileNames, AFileOfTwoNamesIsSharedWhenItIsTheSaversOwn) {
+  ScratchDirectory dir;
+  dir.write("data.txt", kOldText);
+  std::filesystem::create_hard_link(dir.file("data.txt"), dir.file("other.txt"));
+  saveOneAndTwo(dir.path());
+  EXPECT_EQ(dir.read("data.txt"), kSavedText);
+#if defined(_WIN32)
+  EXPECT_EQ(dir.read("other.txt"), kOldText);
+#else
+  EXPECT_EQ(dir.read("other.txt"), kSavedText) << "the saver's own file: both names";
+  if (geteuid() != 0) return;
+  ASSERT_EQ(chown(dir.file("data.txt").c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(dir.write("data.txt", kOldText));
+  saveOneAndTwo(dir.path());
+  EXPECT_EQ(dir.read("data.txt"), kSavedText);
+  EXPECT_EQ(dir.read("other.txt"), kOldText) << "another user's file: split";
+#endif
+  EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"data.txt", "other.txt"}));
 }
 
 TEST(DataFilePermissions, AWritableFileIsSavedWhereItsDirectoryTakesNoNewFile) {
@@ -423,19 +518,6 @@ std::string pathOfLength(const std::string& base, std::size_t length, std::size_
   EXPECT_EQ(path.size(), length);
   return path;
 }
-
-// Makes a directory the current one for the test's time.
-class CurrentDirectory {
- public:
-  explicit CurrentDirectory(const std::string& directory)
-      : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~CurrentDirectory() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
 
 struct PathCase {
   bool relative;

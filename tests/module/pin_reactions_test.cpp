@@ -116,29 +116,35 @@ TEST(Routine, AChangeWithoutStreamingInputsReportsOneOffAndSleepsAfterABlock) {
   EXPECT_EQ(patch.host.countRequests(HostRequest::Suspend), 0u);
 }
 
-TEST(Routine, AStreamingNextRunsThePlainRoutineAndReportsStreaming) {
-  ScratchDirectory dir;
-  Patch patch(dir.path());
-  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);  // installs the sleeping routine
-  patch.host.clearRequests();
-  patch.host.sendPinState(queue_pin::kNext, PinState::Streaming);
-  ASSERT_EQ(patch.host.countRequests(HostRequest::SetPinStatus), 1u);
-  const auto& status =
-      *std::find_if(patch.host.requests().begin(), patch.host.requests().end(), [](const auto& q) {
-        return q.request == static_cast<std::int32_t>(HostRequest::SetPinStatus);
-      });
-  EXPECT_EQ(status.value, 2);
-  EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 1u);
-  patch.host.clearRequests();
-  for (int i = 0; i < 4; ++i) patch.host.process(0, 1024);
-  EXPECT_EQ(patch.host.countRequests(HostRequest::Suspend), 0u);
+// Each of the four input pins ("Input", "Next", "File Name", "Clear") counts as a streaming
+// input once the host reports it streaming.
+TEST(Routine, AStreamingInputRunsThePlainRoutineAndReportsStreaming) {
+  for (const std::int32_t pin :
+       {queue_pin::kInput, queue_pin::kNext, queue_pin::kFileName, queue_pin::kClear}) {
+    ScratchDirectory dir;
+    Patch patch(dir.path());
+    patch.host.setFloat(queue_pin::kQueueLength, 2.0f);  // installs the sleeping routine
+    patch.host.clearRequests();
+    patch.host.sendPinState(pin, PinState::Streaming);
+    ASSERT_EQ(patch.host.countRequests(HostRequest::SetPinStatus), 1u) << pin;
+    const auto& status = *std::find_if(
+        patch.host.requests().begin(), patch.host.requests().end(), [](const auto& q) {
+          return q.request == static_cast<std::int32_t>(HostRequest::SetPinStatus);
+        });
+    EXPECT_EQ(status.value, 2) << pin;
+    EXPECT_EQ(patch.host.countRequests(HostRequest::ProcessChanged), 1u) << pin;
+    patch.host.clearRequests();
+    for (int i = 0; i < 4; ++i) patch.host.process(0, 1024);
+    EXPECT_EQ(patch.host.countRequests(HostRequest::Suspend), 0u) << pin;
 
-  // The streaming state persists: a later one-off change still reports streaming.
-  patch.host.clearRequests();
-  patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
-  EXPECT_EQ(patch.host.requests().back().request,
-            static_cast<std::int32_t>(HostRequest::SetPinStatus));
-  EXPECT_EQ(patch.host.requests().back().value, 2);
+    // The streaming state persists: a later one-off change still reports streaming.
+    patch.host.clearRequests();
+    patch.host.setFloat(queue_pin::kQueueLength, 2.0f);
+    EXPECT_EQ(patch.host.requests().back().request,
+              static_cast<std::int32_t>(HostRequest::SetPinStatus))
+        << pin;
+    EXPECT_EQ(patch.host.requests().back().value, 2) << pin;
+  }
 }
 
 TEST(Routine, WithoutAnOutputEntryNoStatusIsSentButTheRoutineIsChosen) {

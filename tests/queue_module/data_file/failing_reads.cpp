@@ -1,4 +1,4 @@
-#include "tests/data_file/failing_reads.h"
+#include "tests/queue_module/data_file/failing_reads.h"
 
 #include <unistd.h>
 

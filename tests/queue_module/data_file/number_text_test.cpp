@@ -750,6 +750,41 @@ TEST(ValueReader, EveryCutGivesTheWholeTokensReading) {
   }
 }
 
+struct LongTokenCase {
+  std::string head;    // before the run of zeros
+  std::size_t zeros;   // how many zeros follow it
+  std::string tail;    // after them: the last digits and the exponent
+  std::uint64_t bits;  // the double the token stands for
+};
+
+// Tokens of up to 10^9 digits, handed over in pieces of 1 MiB as a file's reader hands them: the
+// exponent and the counts of digits before and after the full stop are set against each other
+// whatever their sizes, so that 0.(10^9 zeros)1e1000000000 is 0.1 and its slot 0.01. An
+// exponent beyond any count of digits a token can have reads as an infinity or a zero.
+TEST(ValueReader, ExponentsAndDigitCountsOfAnyLengthMeetExactly) {
+  const LongTokenCase cases[] = {
+      {"0.", 1000000000, "1e1000000000", bitsOf(0.1)},
+      {"1", 200000000, "e-200000000", bitsOf(1.0)},
+      {"0.", 200000000, "25e200000001", bitsOf(2.5)},
+      {"", 0, "1e400000000000000000", bitsOf(std::numeric_limits<double>::infinity())},
+      {"", 0, "1e-400000000000000000", bitsOf(0.0)},
+  };
+  const std::string piece(1 << 20, '0');
+  for (const LongTokenCase& c : cases) {
+    ValueReader reader;
+    reader.take(c.head.data(), c.head.data() + c.head.size());
+    for (std::size_t left = c.zeros; left > 0;) {
+      const std::size_t n = std::min(left, piece.size());
+      reader.take(piece.data(), piece.data() + n);
+      left -= n;
+    }
+    reader.take(c.tail.data(), c.tail.data() + c.tail.size());
+    const std::string shape = c.head + "(" + std::to_string(c.zeros) + " zeros)" + c.tail;
+    EXPECT_EQ(reader.doubleBits(), c.bits) << shape;
+    EXPECT_EQ(reader.slotBits(), ieeeSlotOf(c.bits)) << shape;
+  }
+}
+
 TEST(WritePositionReader, EveryCutGivesTheWholeTokensReading) {
   const std::string texts[] = {"0",
                                "+7",

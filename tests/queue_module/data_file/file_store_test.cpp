@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +20,16 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
 #endif
 
 namespace vornel {
@@ -252,6 +261,224 @@ TEST_F(FileStore, AReplacedFileKeepsItsPermissionBits) {
   dir.write("plain.txt", "");
   ASSERT_TRUE(replaceFile(pathOf("new.txt").c_str(), "new", 3));
   EXPECT_EQ(modeOf(pathOf("new.txt")), modeOf(pathOf("plain.txt")));
+}
+
+ino_t inodeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// The value of an extended attribute, none when the file has none of that name.
+std::optional<std::string> attributeOf(const std::string& path, const char* name) {
+  char value[4096];
+  const ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
+  if (n < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(n));
+}
+
+bool setAttribute(const std::string& path, const char* name, const std::string& value) {
+  return setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// An access ACL in the kernel's form: a version, then a tag, permissions and id for each entry,
+// in the kernel's order (by tag, then id).
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permissions;
+  std::uint32_t id;
+};
+std::string aclOf(const std::vector<AclEntry>& entries) {
+  std::string bytes(4 + 8 * entries.size(), '\0');
+  const std::uint32_t version = 2;
+  std::memcpy(bytes.data(), &version, 4);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::memcpy(bytes.data() + 4 + 8 * i, &entries[i].tag, 2);
+    std::memcpy(bytes.data() + 6 + 8 * i, &entries[i].permissions, 2);
+    std::memcpy(bytes.data() + 8 + 8 * i, &entries[i].id, 4);
+  }
+  return bytes;
+}
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+constexpr std::uint16_t kUserObj = 1, kUser = 2, kGroupObj = 4, kMask = 0x10, kOther = 0x20;
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+constexpr char kDefaultAcl[] = "system.posix_acl_default";
+
+// user::rw-, user:nobody:rw-, group::rw-, mask::r--, other::---: nobody and the group may
+// only read, as the mask says (mode 0640).
+const std::string kMaskedAcl = aclOf({{kUserObj, 6, kNoId},
+                                      {kUser, 6, 65534},
+                                      {kGroupObj, 6, kNoId},
+                                      {kMask, 4, kNoId},
+                                      {kOther, 0, kNoId}});
+
+// A file replaced by a save keeps its ACL (and so its mode, whose group bits are the mask), its
+// user attributes, its trusted ones (set here by the superuser) and its file flags: it is a new
+// file (another inode) that is in every other way the old one.
+TEST_F(FileStore, AReplacedFileKeepsItsAclAttributesAndFlags) {
+  const std::string path = pathOf("data.txt");
+  dir.write("data.txt", "old");
+  if (!setAttribute(path, kAccessAcl, kMaskedAcl) || !setAttribute(path, "user.note", "kept")) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " takes no ACL or user attributes";
+  }
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_TRUE(setAttribute(path, "trusted.note", "kept too"));
+  }
+  const int oldFlags = flagsOf(path);
+  const bool flags = oldFlags >= 0 && setFlags(path, oldFlags | FS_NODUMP_FL);
+  const std::optional<std::string> acl = attributeOf(path, kAccessAcl);
+  const mode_t mode = modeOf(path);
+  ASSERT_EQ(mode, 0640);
+  const ino_t before = inodeOf(path);
+
+  ASSERT_TRUE(replaceFile(path.c_str(), "new", 3));
+  EXPECT_EQ(dir.read("data.txt"), "new");
+  EXPECT_NE(inodeOf(path), before) << "replaced, not rewritten";
+  EXPECT_EQ(attributeOf(path, kAccessAcl), acl);
+  EXPECT_EQ(modeOf(path), mode) << "the group class stays limited by the mask";
+  EXPECT_EQ(attributeOf(path, "user.note"), "kept");
+  if (root) {
+    EXPECT_EQ(attributeOf(path, "trusted.note"), "kept too");
+  }
+  if (flags) {
+    EXPECT_EQ(flagsOf(path) & FS_NODUMP_FL, FS_NODUMP_FL);
+  }
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"});
+}
+
+// A directory's default ACL reaches a new file, as a plain create gives it; a replaced file
+// without an ACL of its own stays without one.
+TEST_F(FileStore, ADirectorysDefaultAclReachesOnlyNewFiles) {
+  const std::string inherited = aclOf({{kUserObj, 7, kNoId},
+                                       {kUser, 7, 65534},
+                                       {kGroupObj, 5, kNoId},
+                                       {kMask, 7, kNoId},
+                                       {kOther, 5, kNoId}});
+  std::filesystem::create_directory(dir.file("shared"));
+  dir.write("shared/old.txt", "old");
+  ASSERT_EQ(chmod(pathOf("shared/old.txt").c_str(), 0644), 0);
+  if (!setAttribute(pathOf("shared"), kDefaultAcl, inherited)) {
+    GTEST_SKIP() << "the file system of " << dir.path() << " takes no ACL";
+  }
+  ASSERT_TRUE(replaceFile(pathOf("shared/old.txt").c_str(), "new", 3));
+  EXPECT_EQ(attributeOf(pathOf("shared/old.txt"), kAccessAcl), std::nullopt);
+  EXPECT_EQ(modeOf(pathOf("shared/old.txt")), 0644);
+  ASSERT_TRUE(replaceFile(pathOf("shared/new.txt").c_str(), "new", 3));
+  EXPECT_TRUE(attributeOf(pathOf("shared/new.txt"), kAccessAcl).has_value());
+}
+
+// Flags that forbid replacing or rewriting a file (set by the superuser) make the save fail, the
+// file staying as it was and no temporary left.
+TEST_F(FileStore, AnImmutableOrAppendOnlyFileStays) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser sets these flags";
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    const std::string path = pathOf("data.txt");
+    dir.write("data.txt", "old");
+    const int flags = flagsOf(path);
+    if (flags < 0 || !setFlags(path, flags | flag)) {
+      GTEST_SKIP() << "the file system of " << dir.path() << " has no such flags";
+    }
+    EXPECT_FALSE(replaceFile(path.c_str(), "new", 3)) << flag;
+    EXPECT_FALSE(deleteFile(path.c_str())) << flag;
+    ASSERT_TRUE(setFlags(path, flags));
+    EXPECT_EQ(dir.read("data.txt"), "old") << flag;
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"data.txt"}) << flag;
+  }
+}
+
+// A Clear (a delete) leaves a file that a save may not replace: one without any write bit, even
+// for the superuser.
+TEST_F(FileStore, DeleteLeavesAReadOnlyFile) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(deleteFile(path.c_str()));
+  EXPECT_EQ(dir.read("data.txt"), "old");
+}
+
+// Another open of the file holds its exclusive lock (as an in-place save part-way does) for
+// longer than a load or an in-place save waits: the load reads nothing, and the save (of a file
+// of two names, which is written in place) leaves the file as it was. Once the lock is free,
+// both go ahead.
+TEST_F(FileStore, ALoadOrAnInPlaceSaveThatCannotHaveTheLockLeavesTheFile) {
+  dir.write("data.txt", "old");
+  const std::string path = pathOf("data.txt");
+  std::filesystem::create_hard_link(path, dir.file("other-name.txt"));
+  const int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(readThroughReader(path), std::nullopt);
+  EXPECT_FALSE(replaceFile(path.c_str(), "new", 3));
+  EXPECT_EQ(dir.read("data.txt"), "old");
+  close(holder);
+  EXPECT_TRUE(replaceFile(path.c_str(), "new", 3));
+  EXPECT_EQ(readThroughReader(path), "new");
+  EXPECT_EQ(dir.read("other-name.txt"), "new");
+}
+
+// Saves that write in place, by eight threads (as eight instances in one host) at once, each of
+// another length: after each round the file is one whole save, and every load meanwhile read a
+// whole one too. Rows: a file of two names, this user's (always written in place), and a file
+// in a directory that takes no new file (immutable, set by the superuser).
+TEST(InPlaceSaves, ConcurrentSavesOfDifferentLengthsNeverMix) {
+  ScratchDirectory dir;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 8; ++i)
+    texts.push_back(std::string(700 * (8 - i), static_cast<char>('a' + i)));
+  const auto isWhole = [&](const std::optional<std::string>& text) {
+    return text && std::find(texts.begin(), texts.end(), *text) != texts.end();
+  };
+  std::filesystem::create_directory(dir.file("linked"));
+  dir.write("linked/data.txt", texts[0]);
+  std::filesystem::create_hard_link(dir.file("linked/data.txt"), dir.file("other-name.txt"));
+  std::vector<std::string> rows = {dir.file("linked/data.txt").string()};
+  std::filesystem::create_directory(dir.file("immutable"));
+  dir.write("immutable/data.txt", texts[0]);
+  const std::string immutable = dir.file("immutable").string();
+  const ImmutableDirectory guard(immutable);
+  if (guard.made) rows.push_back(immutable + "/data.txt");
+  for (const auto& path : rows) {
+    const ino_t inode = inodeOf(path);
+    for (int round = 0; round < 100; ++round) {
+      std::vector<std::thread> savers;
+      for (const auto& text : texts) {
+        savers.emplace_back(
+            [&] { EXPECT_TRUE(replaceFile(path.c_str(), text.data(), text.size())); });
+      }
+      std::thread loader([&] {
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(isWhole(readThroughReader(path))) << path;
+      });
+      for (auto& saver : savers) saver.join();
+      loader.join();
+      ASSERT_TRUE(isWhole(readFile(path))) << path << ", round " << round;
+    }
+    EXPECT_EQ(inodeOf(path), inode) << path << ": written in place";
+  }
+  EXPECT_EQ(readFile(dir.file("other-name.txt")), readFile(dir.file("linked/data.txt")));
+  EXPECT_EQ(entriesOf(immutable), std::vector<std::string>{"data.txt"});
+}
+
+// Saves through links into pseudo file systems, whose regular files are kernel settings:
+// /proc/self/comm (the thread's name), and the loopback's alias in a network namespace and a
+// sysfs of the test's own. Neither takes a temporary, and neither is a disk, so nothing may be
+// written.
+TEST_F(FileStore, NothingIsWrittenThroughALinkIntoKernelSettings) {
+  const std::string link = pathOf("data.txt");
+  ASSERT_EQ(symlink("/proc/self/comm", link.c_str()), 0);
+  const std::string comm = settingOf("/proc/self/comm");
+  ASSERT_FALSE(comm.empty());
+  EXPECT_FALSE(replaceFile(link.c_str(), "1, 2\r\n", 6));
+  EXPECT_EQ(settingOf("/proc/self/comm"), comm);
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(kLoopbackAlias, link.c_str()), 0);
+  const InNamespace outcome = inNetworkNamespaceOfItsOwn([&] {
+    const std::string before = settingOf(kLoopbackAlias);
+    return !replaceFile(link.c_str(), "1, 2\r\n", 6) && settingOf(kLoopbackAlias) == before;
+  });
+  if (outcome == InNamespace::NoNamespace) {
+    GTEST_SKIP() << "no network and mount namespace of the test's own can be made here";
+  }
+  EXPECT_EQ(outcome, InNamespace::Held) << "the save went ahead, or the alias changed";
 }
 #endif
 

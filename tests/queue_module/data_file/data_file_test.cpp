@@ -15,8 +15,9 @@
 #include "queue_module/data_file/number_text.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/data_file/failing_reads.h"
 #include "tests/file_fixtures.h"
+#include "tests/queue_module/data_file/failing_reads.h"
+#include "tests/queue_module/data_file/traced_calls.h"
 #include "tests/scratch_directory.h"
 
 #if defined(__linux__)
@@ -154,6 +155,32 @@ TEST(SaveDataFile, AFailedWriteLeavesTheOldFileWhole) {
 #endif
 
 #if defined(__linux__)
+// A save writes its temporary beside the data file, also when the current directory is another
+// (one that takes no new file, where the superuser can make one), flushes it before it takes the
+// data file's name, and flushes the directory after.
+TEST(SaveDataFile, FlushesTheTemporaryBesideTheFileBeforeTheRename) {
+  FileQueue q(3);
+  q.dir.write("queue.txt", "old");
+  ScratchDirectory elsewhere;
+  const ImmutableDirectory unwritable(elsewhere.path());
+  const CurrentDirectory inside(elsewhere.path());
+  const std::string directory = std::filesystem::canonical(q.dir.path()).string();
+  std::vector<std::string> calls;
+  {
+    const TracedCalls trace;
+    q.setSlots({bits(1.0f), bits(2.0f), bits(3.0f)});
+    EXPECT_EQ(q.saved(), "2, 10.000000, 20.000000, 30.000000\r\n");
+    calls = trace.calls();
+  }
+  ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
+  const std::string temporary = calls[0].substr(std::string("fsync ").size());
+  const std::string name = std::filesystem::path(temporary).filename().string();
+  EXPECT_EQ(calls[0], "fsync " + directory + "/" + name);
+  EXPECT_TRUE(isTemporaryName(name)) << name;
+  EXPECT_EQ(calls[1], "rename " + directory + "/" + name + " " + directory + "/queue.txt");
+  EXPECT_EQ(calls[2], "fsync " + directory);
+}
+
 // Saves of one data file by processes of their own, as two hosts (or a host that is killed)
 // make them. Whatever happens to each, the file afterwards is the one before or one complete
 // save, and nothing but the temporary files of saves cut short is left beside it.
