@@ -20,7 +20,7 @@
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
 #include "queue_module/queue_pins.h"
-#include "tests/engine/engine_path_scope.h"
+#include "tests/queue_module/engine/engine_path_scope.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/engine/engine_path_scope.h"
-#include "tests/engine/fp_mode.h"
+#include "tests/queue_module/engine/engine_path_scope.h"
+#include "tests/queue_module/engine/fp_mode.h"
 
 namespace vornel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/engine/fp_mode.h"
+#include "tests/queue_module/engine/fp_mode.h"
 
 namespace vornel {
 namespace {
