@@ -1,6 +1,6 @@
 // The AVX-512 path's entry: the group loop and the dense chunk instantiated for avx512::Lanes and
 // avx512::Blocks.
-#define VORNEL_TARGET_ISA "popcnt,avx512f,avx512bw,avx512vpopcntdq"
+#define VORNEL_TARGET_ISA "popcnt,avx512f,avx512bw"
 #include "queue_module/engine/target_begin.h"
 
 #include "queue_module/engine/avx512.h"
