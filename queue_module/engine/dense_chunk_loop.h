@@ -15,8 +15,8 @@ namespace vornel::engine::dense_chunk {
 namespace {
 
 constexpr std::int32_t kMostGroups = 32;
-// Every rising edge follows a zero, so a chunk holds at most one edge in two samples.
-constexpr std::int32_t kMostPushes = kMostGroups * kGroupSamples / 2;
+constexpr std::int32_t kMostPushes = kMostChunkPushes;
+static_assert(kMostPushes == kMostGroups * kGroupSamples / 2);
 
 // The rising edges of one chunk: the bits of group g (samples g * kGroupSamples ..) in edges[g].
 struct ChunkEdges {
@@ -161,7 +161,7 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
   visitChunk<Blocks>(chunk, spread);
 
   const std::int32_t kept = std::min(pushes, length);
-  const std::int32_t newWrite = advance(write, pushes, length);
+  const std::int32_t newWrite = advance(write, pushes, length, ring.lengthReciprocal);
   const std::int32_t firstKept = newWrite - kept < 0 ? newWrite - kept + length : newWrite - kept;
   copyToRing<Blocks>(ring, firstKept, pushed + pushes - kept, kept);
   ring.write = ring.first + newWrite;
