@@ -6,7 +6,8 @@
 // namespace vornel::engine::<path>, and its entry in <path>.cpp, which instantiates the group
 // loop (group_loop.h) and the dense chunks (dense_chunk_loop.h) inside a target region
 // (target_begin.h, target_end.h); target_entries.h declares the entries, engine_path.cpp holds
-// their table. Ring, sample bits and the SSE2 zero scan are the baseline pieces all paths share.
+// their table. Ring, sample bits, the SSE2 edge scan, the permute rows and the length reciprocal
+// are the baseline pieces the paths share.
 
 #include <cstdint>
 
