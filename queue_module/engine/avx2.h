@@ -86,10 +86,8 @@ struct Blocks {
 struct Lanes {
   using Vector = __m256i;
   static constexpr std::int32_t kWidth = 8;
-  // Groups with many edges start a dense chunk, which runDenseChunk runs (in avx2.cpp).
-  static constexpr bool kDenseChunks = true;
-  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
-                                    std::int32_t left, bool previousIsZero, Ring& ring);
+  // Groups with many edges start a dense chunk over blocks of these operations.
+  using DenseBlocks = Blocks;
 
   static Vector splat(SampleBits bits) { return _mm256_set1_epi32(static_cast<int>(bits)); }
 

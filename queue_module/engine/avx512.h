@@ -82,10 +82,8 @@ struct Blocks {
 struct Lanes {
   using Vector = __m512i;
   static constexpr std::int32_t kWidth = 16;
-  // Groups with many edges start a dense chunk, which runDenseChunk runs (in avx512.cpp).
-  static constexpr bool kDenseChunks = true;
-  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
-                                    std::int32_t left, bool previousIsZero, Ring& ring);
+  // Groups with many edges start a dense chunk over blocks of these operations.
+  using DenseBlocks = Blocks;
 
   static Vector splat(SampleBits bits) { return _mm512_set1_epi32(static_cast<int>(bits)); }
 

@@ -120,10 +120,10 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
       ring.front = Lanes::firstLane(held);
       Ring inMemory = fieldByField<Lanes>(ring);
       std::int32_t chunk = 0;  // the samples a dense chunk ran
-      if constexpr (Lanes::kDenseChunks) {
+      if constexpr (!std::is_void_v<typename Lanes::DenseBlocks>) {
         if (dense_chunk::startsDenseChunk(candidates)) {
-          chunk = Lanes::runDenseChunk(next + i, input + i, output + i, count - i, zeroBefore != 0,
-                                       inMemory);
+          chunk = dense_chunk::runChunk<typename Lanes::DenseBlocks>(
+              next + i, input + i, output + i, count - i, zeroBefore != 0, inMemory);
         }
       }
       if (chunk == 0) runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, inMemory);

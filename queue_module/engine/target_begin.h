@@ -24,6 +24,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "queue_module/engine/dense_chunk.h"
 #include "queue_module/engine/edge_scan.h"

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #define SIMDE_ENABLE_NATIVE_ALIASES
 #include <simde/x86/avx512.h>
@@ -33,11 +34,6 @@
 #undef VORNEL_TARGET_REGION
 
 namespace vornel::engine::avx512_emulated {
-
-std::int32_t Lanes::runDenseChunk(const float* next, const float* input, float* output,
-                                  std::int32_t left, bool previousIsZero, Ring& ring) {
-  return dense_chunk::runChunk<Blocks>(next, input, output, left, previousIsZero, ring);
-}
 
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {
