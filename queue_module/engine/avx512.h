@@ -40,15 +40,17 @@ struct Blocks {
     return ~(low | (high << 16));
   }
 
-  // Bit k is set when next[k] is positive, as isPositive decides (n - 1 <= 0x7F7FFFFF unsigned),
-  // for k in 0 .. 31; reads next[0] .. next[31].
+  // Lane k's bit is set when p[k] is positive, as isPositive decides (not 0, and at most
+  // 0x7F800000 unsigned), for k in 0 .. 15. Compares only, no arithmetic.
+  static std::uint32_t positiveLanes(const float* p) {
+    const __m512i bits = load(p);
+    const std::uint32_t notZero = _mm512_test_epi32_mask(bits, bits);
+    return notZero & _mm512_cmple_epu32_mask(bits, _mm512_set1_epi32(0x7F800000));
+  }
+
+  // Bit k is set when next[k] is positive, for k in 0 .. 31; reads next[0] .. next[31].
   static std::uint32_t positiveSamples(const float* next) {
-    const __m512i one = _mm512_set1_epi32(1);
-    const __m512i largest = _mm512_set1_epi32(0x7F7FFFFF);
-    const std::uint32_t low = _mm512_cmple_epu32_mask(_mm512_sub_epi32(load(next), one), largest);
-    const std::uint32_t high =
-        _mm512_cmple_epu32_mask(_mm512_sub_epi32(load(next + 16), one), largest);
-    return low | (high << 16);
+    return positiveLanes(next) | (positiveLanes(next + 16) << 16);
   }
 
   static std::int32_t pushesIn(std::uint32_t edges) {
