@@ -34,8 +34,11 @@ class PathsRunReport : public testing::Environment {
  public:
   void TearDown() override {
     if (ranNatively().empty() && ranEmulated().empty()) return;
-    std::printf("engine paths run natively: %s; on emulated instructions: %s\n",
-                joined(ranNatively()).c_str(), joined(ranEmulated()).c_str());
+    const char* widest = std::getenv("VORNEL_TEST_WIDEST_PATH");
+    std::printf("engine paths run natively: %s; on emulated instructions: %s%s%s\n",
+                joined(ranNatively()).c_str(), joined(ranEmulated()).c_str(),
+                widest == nullptr ? "" : "; on a CPU whose widest path is ",
+                widest == nullptr ? "" : widest);
   }
 };
 
