@@ -202,10 +202,11 @@ std::int32_t runInRing(const float* next, const float* input, float* output, std
 // as many as `left` samples hold, up to kMostGroups, ending early after a group with no rising
 // edge. `previousIsZero` tells whether the sample before next[0] is zero. Writes exactly the
 // chunk's "Output" samples, moves every sample as bits, and answers the chunk's length in samples
-// (at least one group). Needs left >= kGroupSamples.
+// (at least one group). Needs left >= kGroupSamples. Out of line, so that the group loop that
+// calls it keeps its registers to itself.
 template <typename Blocks>
-std::int32_t runChunk(const float* next, const float* input, float* output, std::int32_t left,
-                      bool previousIsZero, Ring& ring) {
+[[gnu::noinline]] std::int32_t runChunk(const float* next, const float* input, float* output,
+                                        std::int32_t left, bool previousIsZero, Ring& ring) {
   const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
   if (ringIsTheRow<Blocks>(groups * kGroupSamples / 2, ring)) {
     return runInRing<Blocks>(next, input, output, groups, previousIsZero, ring);
