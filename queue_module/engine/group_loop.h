@@ -18,7 +18,8 @@ namespace vornel::engine::group_loop {
 using edge_scan::kGroup;
 
 // A copy of `ring` made one field at a time; the empty asm statements keep the compiler from
-// merging two loads into one wider load.
+// merging two loads into one wider load. A template on Lanes, as all of this file, so that each
+// target has a copy of its own.
 template <typename Lanes>
 Ring fieldByField(const Ring& ring) {
   Ring copy;
