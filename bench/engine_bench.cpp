@@ -1,6 +1,8 @@
-// The queue engine's speed through the process entry of the built Module.sem, as the host calls
-// it, beside the reference loop over the same "Next" and "Output" buffers: blocks of 1024 samples
-// that stay in the cache.
+// The queue engine's speed beside two references over the same buffers in the same run, a memcpy
+// of the block and a loop that reads "Next" and writes "Output": through the process entry of the
+// built Module.sem, as the host calls it, and on each path the CPU runs, for clocks from no edges
+// to an edge every other sample, queue lengths from 1 to 10^6 and blocks of 64 to 4096 samples
+// (which stay in the cache).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,23 +23,30 @@
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
 #include "queue_module/queue_pins.h"
-#include "tests/engine/engine_path_scope.h"
+#include "tests/queue_module/engine/engine_path_scope.h"
 
 namespace {
 
 namespace queue_pin = vornel::queue_pin;
 
 constexpr std::int32_t kBlock = 1024;
-constexpr const char* kReference = "reference_loop";
+constexpr std::int32_t kLargestBlock = 4096;
 
-enum class Next { AllZero, AllPositive, Sparse, Dense };
+// The clocks on "Next": no edges, a square wave with an edge every 64, 8 or 2 samples, and random
+// samples of 1.0 or 0.0 that are 1.0 with a chance of one half or one quarter (an edge at a
+// quarter or at 3/16 of the samples).
+enum class Next { AllZero, NoEdges, Every64, Every8, Every2, Random50, Random25 };
 
 float nextSample(Next pattern, std::int32_t i) {
+  static std::mt19937 random(20240611);
   switch (pattern) {
     case Next::AllZero: return 0.0f;
-    case Next::AllPositive: return 0.75f;
-    case Next::Sparse: return i % 64 < 32 ? 0.0f : 1.0f;  // a gate: one rising edge in 64
-    case Next::Dense: return i % 2 == 0 ? 0.0f : 1.0f;    // a rising edge every other sample
+    case Next::NoEdges: return 0.75f;
+    case Next::Every64: return i % 64 < 32 ? 0.0f : 1.0f;
+    case Next::Every8: return i % 8 < 4 ? 0.0f : 1.0f;
+    case Next::Every2: return i % 2 == 0 ? 0.0f : 1.0f;
+    case Next::Random50: return random() % 2 == 0 ? 1.0f : 0.0f;
+    case Next::Random25: return random() % 4 == 0 ? 1.0f : 0.0f;
   }
   return 0.0f;
 }
@@ -74,7 +84,7 @@ class Buffers {
   float* at(std::int32_t index) { return base_ + index * kSpacing; }
 
  private:
-  static constexpr std::int32_t kSpacing = (2 * 4096 + 1024 + 64) / sizeof(float);
+  static constexpr std::int32_t kSpacing = (4 * kLargestBlock + 1024 + 64) / sizeof(float);
   std::vector<float> arena_;
   float* base_;
 };
@@ -131,40 +141,57 @@ void runEngine(benchmark::State& state, Next pattern, std::int32_t length, bool 
   state.SetItemsProcessed(state.iterations() * kBlock);
 }
 
-// The engine's paths for narrower CPUs, measured on this one: the queue engine of the static
-// library (a copy of the one in Module.sem) called directly, on a narrower path chosen through the
-// engine's selector, as the tests choose it. What a host machine without AVX-512, or without
-// AVX2, would see.
-void runEnginePath(benchmark::State& state, vornel::engine::Path path, Next pattern) {
+// Each path the CPU runs, narrower ones included: the queue engine of the static library (a copy
+// of the one in Module.sem) called directly, on a path chosen through the engine's selector, as
+// the tests choose it. What a host machine with that path as its widest would see.
+void runEnginePath(benchmark::State& state, vornel::engine::Path path, Next pattern,
+                   std::int32_t length, std::int32_t block) {
   vornel::EnginePathScope scope(path);
   Buffers buffers;
   vornel::QueueModule queue(nullptr, 0);
   vornel::QueueModuleProbe probe(queue);
+  probe.setLength(length);
   probe.resize();
+  probe.setWritePos(length - 1);
   probe.setBuffers(buffers.at(0), buffers.at(1), buffers.at(2));
-  for (std::int32_t i = 0; i < kBlock; ++i) {
+  for (std::int32_t i = 0; i < block; ++i) {
     buffers.at(1)[i] = nextSample(pattern, i);
     buffers.at(0)[i] = static_cast<float>(i) * 0.25f;
   }
   for (auto _ : state) {
-    vornel::QueueModule::processPlain(&queue, 0, kBlock);
+    vornel::QueueModule::processPlain(&queue, 0, block);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  state.SetItemsProcessed(state.iterations() * block);
 }
 
-void runReference(benchmark::State& state) {
-  Patch patch(Next::Sparse, 2, true);
+void runReference(benchmark::State& state, std::int32_t block) {
+  Buffers buffers;
+  for (std::int32_t i = 0; i < block; ++i) buffers.at(1)[i] = nextSample(Next::Every64, i);
   for (auto _ : state) {
-    const std::uint32_t seen = referenceLoop(patch.next(), patch.output(), kBlock, 0x3F800000u);
+    const std::uint32_t seen = referenceLoop(buffers.at(1), buffers.at(2), block, 0x3F800000u);
     benchmark::DoNotOptimize(seen);
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * kBlock);
+  state.SetItemsProcessed(state.iterations() * block);
+}
+
+void runMemcpy(benchmark::State& state, std::int32_t block) {
+  Buffers buffers;
+  for (std::int32_t i = 0; i < block; ++i) buffers.at(1)[i] = nextSample(Next::Every64, i);
+  for (auto _ : state) {
+    copyBlock(buffers.at(1), buffers.at(2), block);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * block);
 }
 
 void registerAll() {
-  benchmark::RegisterBenchmark(kReference, runReference);
+  for (const std::int32_t block : {64, kBlock, kLargestBlock}) {
+    const std::string suffix = "/block_" + std::to_string(block);
+    benchmark::RegisterBenchmark(("memcpy" + suffix).c_str(), runMemcpy, block);
+    benchmark::RegisterBenchmark(("reference_loop" + suffix).c_str(), runReference, block);
+  }
   struct Case {
     const char* name;
     Next pattern;
@@ -174,21 +201,17 @@ void registerAll() {
   };
   const Case cases[] = {
       {"no_edges/next_all_0", Next::AllZero, 2, true},
-      {"no_edges/next_all_positive", Next::AllPositive, 2, true},
-      {"sparse_edges/one_in_64", Next::Sparse, 2, true},
-      {"dense_edges/next_0_1_0_1", Next::Dense, 2, true},
-      {"dense_edges/length_1", Next::Dense, 1, true},
-      {"dense_edges/length_4", Next::Dense, 4, true},
-      {"dense_edges/length_4096", Next::Dense, 4096, true},
-      {"sparse_edges/length_1", Next::Sparse, 1, true},
-      {"sparse_edges/length_4096", Next::Sparse, 4096, true},
-      {"process_then_sleep/sparse_edges", Next::Sparse, 2, false},
-      {"output_is_input/sparse_edges", Next::Sparse, 2, true, true},
-      {"output_is_input/dense_edges", Next::Dense, 2, true, true},
+      {"no_edges/next_all_positive", Next::NoEdges, 2, true},
+      {"every_64/length_2", Next::Every64, 2, true},
+      {"every_2/length_2", Next::Every2, 2, true},
+      {"random_50/length_2", Next::Random50, 2, true},
+      {"process_then_sleep/every_64", Next::Every64, 2, false},
+      {"output_is_input/every_64", Next::Every64, 2, true, true},
+      {"output_is_input/every_2", Next::Every2, 2, true, true},
   };
   for (const Case& c : cases) {
-    benchmark::RegisterBenchmark(c.name, runEngine, c.pattern, c.length, c.streaming,
-                                 c.outputOnInput);
+    benchmark::RegisterBenchmark((std::string("module/") + c.name).c_str(), runEngine, c.pattern,
+                                 c.length, c.streaming, c.outputOnInput);
   }
   struct PathCase {
     const char* name;
@@ -200,14 +223,30 @@ void registerAll() {
       {"avx2", vornel::engine::Path::Avx2},
       {"avx512", vornel::engine::Path::Avx512},
   };
-  const Case patterns[] = {{"no_edges", Next::AllPositive, 2, true},
-                           {"sparse_edges", Next::Sparse, 2, true},
-                           {"dense_edges", Next::Dense, 2, true}};
+  struct Clock {
+    const char* name;
+    Next pattern;
+  };
+  const Clock clocks[] = {{"no_edges", Next::NoEdges},   {"every_64", Next::Every64},
+                          {"every_8", Next::Every8},     {"every_2", Next::Every2},
+                          {"random_50", Next::Random50}, {"random_25", Next::Random25}};
+  // Every queue length at blocks of 1024, and every block size at length 4.
+  struct Shape {
+    std::int32_t block;
+    std::int32_t length;
+  };
+  const Shape shapes[] = {{kBlock, 1},       {kBlock, 4}, {kBlock, 1000},
+                          {kBlock, 1000000}, {64, 4},     {kLargestBlock, 4}};
   for (const PathCase& p : paths) {
     if (!vornel::engine::cpuRuns(p.path)) continue;
-    for (const Case& c : patterns) {
-      benchmark::RegisterBenchmark((std::string("path_") + p.name + "/" + c.name).c_str(),
-                                   runEnginePath, p.path, c.pattern);
+    for (const Clock& c : clocks) {
+      for (const Shape& shape : shapes) {
+        const std::string name = std::string("path_") + p.name + "/" + c.name + "/block_" +
+                                 std::to_string(shape.block) + "/length_" +
+                                 std::to_string(shape.length);
+        benchmark::RegisterBenchmark(name.c_str(), runEnginePath, p.path, c.pattern, shape.length,
+                                     shape.block);
+      }
     }
   }
 }
@@ -218,7 +257,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   registerAll();
-  RatioReporter reporter(kReference, kBlock);
+  RatioReporter reporter(kBlock);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
+#include <cstdlib>
 
-RatioReporter::RatioReporter(std::string referenceName, double samplesPerIteration)
-    : referenceName_(std::move(referenceName)), samplesPerIteration_(samplesPerIteration) {}
+RatioReporter::RatioReporter(int defaultBlock) : defaultBlock_(defaultBlock) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
@@ -21,22 +20,35 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-void RatioReporter::printRatios() const {
-  const Result* reference = nullptr;
+int RatioReporter::blockOf(const std::string& name) const {
+  const std::size_t at = name.find("block_");
+  return at == std::string::npos ? defaultBlock_ : std::atoi(name.c_str() + at + 6);
+}
+
+const RatioReporter::Result* RatioReporter::find(const std::string& name) const {
   for (const Result& r : results_) {
-    if (r.name == referenceName_) reference = &r;
+    if (r.name == name) return &r;
   }
+  return nullptr;
+}
+
+void RatioReporter::printRatios() const {
   std::vector<Result> byName = results_;
   std::sort(byName.begin(), byName.end(),
             [](const Result& a, const Result& b) { return a.name < b.name; });
-  std::printf("\n%-44s %14s %10s\n", "benchmark", "samples/s", "time/ref");
+  std::printf("\n%-52s %12s %10s %10s\n", "benchmark", "ns/block", "time/copy", "time/ref");
   for (const Result& r : byName) {
-    const double perSecond = samplesPerIteration_ / r.cpuTimeNs * 1e9;
-    if (reference == nullptr) {
-      std::printf("%-44s %14.3e %10s\n", r.name.c_str(), perSecond, "-");
-    } else {
-      std::printf("%-44s %14.3e %10.2f\n", r.name.c_str(), perSecond,
-                  r.cpuTimeNs / reference->cpuTimeNs);
+    const std::string block = "/block_" + std::to_string(blockOf(r.name));
+    const Result* copy = find("memcpy" + block);
+    const Result* reference = find("reference_loop" + block);
+    std::printf("%-52s %12.1f", r.name.c_str(), r.cpuTimeNs);
+    for (const Result* by : {copy, reference}) {
+      if (by == nullptr) {
+        std::printf(" %10s", "-");
+      } else {
+        std::printf(" %10.2f", r.cpuTimeNs / by->cpuTimeNs);
+      }
     }
+    std::printf("\n");
   }
 }

@@ -13,3 +13,7 @@ std::uint32_t referenceLoop(const float* next, float* output, std::int32_t count
   }
   return seen;
 }
+
+void copyBlock(const float* from, float* to, std::int32_t count) {
+  std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(float));
+}

@@ -7,7 +7,9 @@
 #   - code of vornel::engine::sse2, ::ssse3, ::avx2 and ::avx512 (functions whose names carry the
 #     namespace, the loop templates instantiated for its types among them) uses only what its
 #     path's CPU check guarantees: SSE2; SSSE3 (with SSE3) and POPCNT; AVX2 (with AVX and SSE4)
-#     and POPCNT; AVX-512 and all of those;
+#     and POPCNT; AVX-512 F, BW, DQ and VL and all of those, but none of the later AVX-512
+#     extensions (VPOPCNTDQ, CD, BITALG, VBMI, VBMI2, IFMA, VNNI, BF16, FP16, VP2INTERSECT, ER, PF,
+#     4FMAPS, 4VNNIW), nor GFNI, VAES or VPCLMULQDQ, which some AVX-512 CPUs lack;
 #   - every one of the four namespaces has code, so that the names and instructions were read.
 # Allowed beyond SSE2 everywhere: tzcnt, which is how objdump shows `rep bsf` (the same result as
 # bsf for the nonzero operands compilers emit it for, on every CPU), and xgetbv, which the path
@@ -23,12 +25,13 @@ function rank(level) {
   return level == "sse2" ? 0 : level == "ssse3" ? 1 : level == "avx2" ? 2 : level == "avx512" ? 3 : 4
 }
 function described(level) {
-  return level == "sse2" ? "SSE2" : level == "ssse3" ? "SSE3, SSSE3 or POPCNT" : level == "avx2" ? "AVX, AVX2 or SSE4" : level == "avx512" ? "AVX-512" : "an instruction set no path checks for"
+  return level == "sse2" ? "SSE2" : level == "ssse3" ? "SSE3, SSSE3 or POPCNT" : level == "avx2" ? "AVX, AVX2 or SSE4" : level == "avx512" ? "AVX-512 F, BW, DQ or VL" : "an instruction set no path checks for"
 }
 # The instruction set an instruction needs, from its mnemonic and operands.
 function needs(mnemonic, operands) {
+  if (mnemonic ~ /^(vpopcnt[bwdq]|vpshufbitqmb|vpconflict|vplzcnt|vpbroadcastm|vpermb|vpermt2b|vpermi2b|vpmultishiftqb|vp(compress|expand)[bw]|vpshl?dv?[wdq]|vpshrdv?[wdq]|vpmadd52|vpdpbusds?|vpdpwssds?|vp4dpwssds?|v4fn?madd|vdpbf16|vcvtne2?ps2bf16|vp2intersect|vexp2|vrcp28|vrsqrt28|vgatherpf|vscatterpf|vgf2p8|vaes|vpclmul)/ || mnemonic ~ /^v[a-z0-9]*(ph|sh)$/) return "none"
   if (operands ~ /%zmm|%k[0-7]|%[xy]mm(1[6-9]|2[0-9]|3[01])|\{1to/ || mnemonic == "{evex}") return "avx512"
-  if (mnemonic ~ /^(vpternlog|vpermt2|vpermi2|vp?compress|vp?expand|vpopcnt[dq]|vpro[lr]|vpmovm2|vpmov[bwdq]2m|vp?blendm|valign|vpconflict|vplzcnt|vrcp14|vrsqrt14|vrndscale|vscalef|vgetexp|vgetmant|vfixupimm|vfpclass|vrange|vreduce|vdbpsadbw|vpermw|vps[lr][la]vw|vpsraq|vpabsq|vpmullq|vcvtu|vextract[fi](32|64)x|vinsert[fi](32|64)x|vshuf[fi](32|64)x|vbroadcast[fi](32x[248]|64x[24])|k(mov|and|or|xor|xnor|not|shift|unpck|test|add))/) return "avx512"
+  if (mnemonic ~ /^(vpternlog|vpermt2|vpermi2|vp?compress|vp?expand|vpro[lr]|vpmovm2|vpmov[bwdq]2m|vp?blendm|valign|vrcp14|vrsqrt14|vrndscale|vscalef|vgetexp|vgetmant|vfixupimm|vfpclass|vrange|vreduce|vdbpsadbw|vpermw|vps[lr][la]vw|vpsraq|vpabsq|vpmullq|vcvtu|vextract[fi](32|64)x|vinsert[fi](32|64)x|vshuf[fi](32|64)x|vbroadcast[fi](32x[248]|64x[24])|k(mov|and|or|xor|xnor|not|shift|unpck|test|add))/) return "avx512"
   if (mnemonic ~ /^(andn|bextr|blsi|blsmsk|blsr|bzhi|mulx|pdep|pext|rorx|sarx|shlx|shrx|lzcnt|movbe|adcx|adox|rdrand|rdseed|cmpxchg16b|xsetbv|extrq|insertq)[bwlq]?$/) return "none"
   if (mnemonic ~ /^(vfn?m(add|sub)|vcvtph2ps|vcvtps2ph|aes|vaes|pclmul|vpclmul|sha1|sha256|prefetchw|xsave|xrstor|movnts[sd])/) return "none"
   if (mnemonic ~ /^v/ && mnemonic !~ /^ver[rw]$/) return "avx2"

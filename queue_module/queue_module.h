@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "module_base/module_base.h"
+#include "queue_module/engine/length_reciprocal.h"
 #include "queue_module/engine/sample_bits.h"
 
 namespace vornel {
@@ -85,6 +86,7 @@ class QueueModule : public ModuleBase {
   std::int32_t readPos = 0;            // (writePos + 1) % length
   std::int32_t sleepCountdown = 0;     // samples left before asking the host to suspend
   char resolvedPath[kResolvedPathSize] = {};  // the data file's path, zero-terminated
+  engine::LengthReciprocal lengthReciprocal;  // the engine's, made once per length
 };
 
 }  // namespace vornel

@@ -1,5 +1,5 @@
-// The AVX2 path's entry: the group loop and the dense chunk instantiated for avx2::Lanes and
-// avx2::Blocks.
+// The AVX2 path's entry: the group loop instantiated for avx2::Lanes, with its dense
+// chunks over avx2::Blocks.
 #define VORNEL_TARGET_ISA "avx2,popcnt"
 #include "queue_module/engine/target_begin.h"
 
@@ -8,11 +8,6 @@
 #include "queue_module/engine/group_loop.h"
 
 namespace vornel::engine::avx2 {
-
-std::int32_t Lanes::runDenseChunk(const float* next, const float* input, float* output,
-                                  std::int32_t left, bool previousIsZero, Ring& ring) {
-  return dense_chunk::runChunk<Blocks>(next, input, output, left, previousIsZero, ring);
-}
 
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {

@@ -1,6 +1,6 @@
-// The AVX-512 path's entry: the group loop and the dense chunk instantiated for avx512::Lanes and
-// avx512::Blocks.
-#define VORNEL_TARGET_ISA "popcnt,avx512f,avx512bw,avx512vpopcntdq"
+// The AVX-512 path's entry: the group loop instantiated for avx512::Lanes, with its dense
+// chunks over avx512::Blocks.
+#define VORNEL_TARGET_ISA "popcnt,avx512f,avx512bw"
 #include "queue_module/engine/target_begin.h"
 
 #include "queue_module/engine/avx512.h"
@@ -8,11 +8,6 @@
 #include "queue_module/engine/group_loop.h"
 
 namespace vornel::engine::avx512 {
-
-std::int32_t Lanes::runDenseChunk(const float* next, const float* input, float* output,
-                                  std::int32_t left, bool previousIsZero, Ring& ring) {
-  return dense_chunk::runChunk<Blocks>(next, input, output, left, previousIsZero, ring);
-}
 
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {

@@ -4,15 +4,17 @@
 #error "avx512.h belongs inside the AVX-512 target region (avx512.cpp)"
 #endif
 
-// The AVX-512 path, for CPUs with AVX-512F, BW and VPOPCNTDQ and POPCNT whose operating system
-// saves the AVX, opmask and ZMM state: the group loop on registers of sixteen samples, with dense
-// chunks of edges through compresses and permutes. Compresses, permutes and integer moves copy
-// the bits unchanged.
+// The AVX-512 path, for CPUs with AVX-512F and BW and POPCNT whose operating system saves the
+// AVX, opmask and ZMM state, as every AVX-512 CPU has: the group loop on registers of sixteen
+// samples, with dense chunks of edges through compresses and permutes. Compresses, permutes and
+// integer moves copy the bits unchanged. The tests also run this code on SIMDe's portable forms of
+// these operations, on any CPU (tests/queue_module/engine/avx512_emulated.cpp): each operation
+// used here must be one SIMDe provides, or one that file supplies.
 namespace vornel::engine::avx512 {
 
-// A dense chunk's operations on blocks of sixteen samples: integer compares on the bits decide the
-// edges into a mask, a compress packs the pushed "Input" samples, and a permute by each lane's
-// count of edges spreads the fronts over "Output".
+// A dense chunk's operations on blocks of sixteen samples: integer compares on the bits decide
+// the edges into masks, a compress packs the pushed "Input" samples, and a permute by each lane's
+// count of edges, from two rows of kPermuteRows, spreads the fronts over "Output".
 struct Blocks {
   using Vector = __m512i;
   static constexpr std::int32_t kWidth = 16;
@@ -29,22 +31,26 @@ struct Blocks {
     return _mm512_maskz_permutexvar_epi32(0xFFFF, lanes, bits);
   }
 
-  // Bit j is set when sample j of `samples` is positive and lane j of `before` (the sample
-  // before it) is zero, as isPositive and isZero decide: n - 1 < 0x7F800000 unsigned, and no
-  // bit but the sign set.
-  static std::uint32_t risingEdges(Vector samples, Vector before) {
-    const __mmask16 zeroBefore = _mm512_testn_epi32_mask(before, _mm512_set1_epi32(0x7FFFFFFF));
-    const __m512i lessOne = _mm512_sub_epi32(samples, _mm512_set1_epi32(1));
-    return _mm512_mask_cmplt_epu32_mask(zeroBefore, lessOne, _mm512_set1_epi32(0x7F800000));
+  // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31;
+  // reads next[0] .. next[31].
+  static std::uint32_t zeroSamples(const float* next) {
+    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+    const std::uint32_t low = _mm512_test_epi32_mask(load(next), magnitude);
+    const std::uint32_t high = _mm512_test_epi32_mask(load(next + 16), magnitude);
+    return ~(low | (high << 16));
   }
 
-  // The samples before next[0 .. 15]: a zero or a one in lane 0 as `previousIsZero` says, then
-  // next[0 .. 14]. Nothing before next[0] is read.
-  static Vector firstBefore(const float* next, bool previousIsZero) {
-    const __m512i lanesBefore =
-        _mm512_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14);
-    const __m512i moved = permute(lanesBefore, load(next));
-    return _mm512_mask_set1_epi32(moved, 1, previousIsZero ? 0 : 1);
+  // Lane k's bit is set when p[k] is positive, as isPositive decides (not 0, and at most
+  // 0x7F800000 unsigned), for k in 0 .. 15. Compares only, no arithmetic.
+  static std::uint32_t positiveLanes(const float* p) {
+    const __m512i bits = load(p);
+    const std::uint32_t notZero = _mm512_test_epi32_mask(bits, bits);
+    return notZero & _mm512_cmple_epu32_mask(bits, _mm512_set1_epi32(0x7F800000));
+  }
+
+  // Bit k is set when next[k] is positive, for k in 0 .. 31; reads next[0] .. next[31].
+  static std::uint32_t positiveSamples(const float* next) {
+    return positiveLanes(next) | (positiveLanes(next + 16) << 16);
   }
 
   static std::int32_t pushesIn(std::uint32_t edges) {
@@ -54,18 +60,22 @@ struct Blocks {
   // Writes input[k] for every edge k of the block to pushed[0 ..], in order, then zeros up to
   // pushed[15].
   static void compact(const float* input, std::uint32_t edges, SampleBits* pushed) {
-    store(pushed, _mm512_maskz_compress_epi32(static_cast<__mmask16>(edges), load(input)));
+    store(pushed, _mm512_maskz_compress_epi32(static_cast<std::uint16_t>(edges), load(input)));
   }
 
   // Writes output[k] = fronts[edges at or before k] for the block's sixteen samples; reads
-  // fronts[0 .. 15]. No two edges are next to each other (an edge follows a zero, and is not
-  // zero itself), so no count exceeds eight.
+  // fronts[0 .. 15]. The low eight lanes take their counts from the spread row of the low byte
+  // (the high half of its 64-byte row), the high eight from the row of the high byte plus the low
+  // byte's edges. No two edges are next to each other, so no count exceeds eight and no row's
+  // count wraps.
   static void spread(const SampleBits* fronts, std::uint32_t edges, float* output) {
-    const __m512i atOrBefore =
-        _mm512_setr_epi32(0x1, 0x3, 0x7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF,
-                          0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF);
-    const __m512i counts = _mm512_popcnt_epi32(
-        _mm512_and_si512(_mm512_set1_epi32(static_cast<int>(edges)), atOrBefore));
+    const std::uint32_t low = edges & 0xFF;
+    const __m512i bothSpreads =
+        _mm512_setr_epi32(8, 9, 10, 11, 12, 13, 14, 15, 24, 25, 26, 27, 28, 29, 30, 31);
+    const __m512i rows = _mm512_permutex2var_epi32(load(&kPermuteRows.row[low]), bothSpreads,
+                                                   load(&kPermuteRows.row[edges >> 8]));
+    const __m512i counts =
+        _mm512_mask_add_epi32(rows, 0xFF00, rows, _mm512_set1_epi32(pushesIn(low)));
     store(output, permute(counts, load(fronts)));
   }
 };
@@ -74,10 +84,8 @@ struct Blocks {
 struct Lanes {
   using Vector = __m512i;
   static constexpr std::int32_t kWidth = 16;
-  // Groups with many edges start a dense chunk, which runDenseChunk runs (in avx512.cpp).
-  static constexpr bool kDenseChunks = true;
-  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
-                                    std::int32_t left, bool previousIsZero, Ring& ring);
+  // Groups with many edges start a dense chunk over blocks of these operations.
+  using DenseBlocks = Blocks;
 
   static Vector splat(SampleBits bits) { return _mm512_set1_epi32(static_cast<int>(bits)); }
 
@@ -87,14 +95,7 @@ struct Lanes {
 
   static void store(float* p, Vector bits) { _mm512_storeu_si512(p, bits); }
 
-  // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31;
-  // reads next[0] .. next[31].
-  static std::uint32_t zeroSamples(const float* next) {
-    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
-    const __mmask16 low = _mm512_testn_epi32_mask(_mm512_loadu_si512(next), magnitude);
-    const __mmask16 high = _mm512_testn_epi32_mask(_mm512_loadu_si512(next + 16), magnitude);
-    return _cvtmask32_u32(_mm512_kunpackw(high, low));
-  }
+  static std::uint32_t zeroSamples(const float* next) { return Blocks::zeroSamples(next); }
 };
 
 }  // namespace vornel::engine::avx512

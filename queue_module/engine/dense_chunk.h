@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "queue_module/engine/edge_scan.h"
+#include "queue_module/engine/length_reciprocal.h"
 
 namespace vornel::engine::dense_chunk {
 
@@ -18,14 +19,6 @@ inline constexpr std::int32_t kGroupSamples = edge_scan::kGroup;
 inline bool startsDenseChunk(std::uint32_t candidates) {
   for (std::int32_t k = 0; k < 3; ++k) candidates &= candidates - 1;
   return candidates != 0;
-}
-
-// (position + pushes) mod length, for 0 <= position < length and 0 <= pushes.
-inline std::int32_t advance(std::int32_t position, std::int32_t pushes, std::int32_t length) {
-  std::int32_t moved = position + pushes;
-  if (moved >= length) moved -= length;
-  if (moved >= length) moved %= length;
-  return moved;
 }
 
 }  // namespace vornel::engine::dense_chunk

@@ -15,56 +15,55 @@ namespace vornel::engine::dense_chunk {
 namespace {
 
 constexpr std::int32_t kMostGroups = 32;
-// Every rising edge follows a zero, so a chunk holds at most one edge in two samples.
-constexpr std::int32_t kMostPushes = kMostGroups * kGroupSamples / 2;
+constexpr std::int32_t kMostPushes = kMostChunkPushes;
+static_assert(kMostPushes == kMostGroups * kGroupSamples / 2);
 
-// The rising edges of one chunk: the bits of block b (samples b * kWidth ..) in edges[b].
-template <typename Blocks>
+// The rising edges of one chunk: the bits of group g (samples g * kGroupSamples ..) in edges[g].
 struct ChunkEdges {
-  static constexpr std::int32_t kBlocksPerGroup = kGroupSamples / Blocks::kWidth;
-  std::uint32_t edges[kMostGroups * kBlocksPerGroup];
-  std::int32_t blocks;
+  std::uint32_t edges[kMostGroups];
+  std::int32_t groups;
   std::int32_t pushes;
 };
 
-// Records the edges of block b of next[0 ..], given the samples before it, gives them to `visit`
-// and answers them.
-template <typename Blocks, typename Visit>
-std::uint32_t scanBlock(const float* next, std::int32_t b, typename Blocks::Vector before,
-                        ChunkEdges<Blocks>& chunk, Visit& visit) {
-  const std::uint32_t edges = Blocks::risingEdges(Blocks::load(next + b * Blocks::kWidth), before);
-  chunk.edges[b] = edges;
-  chunk.pushes += Blocks::pushesIn(edges);
-  visit(b, edges);
-  return edges;
+// The edge bits of block q (samples q * kWidth ..) of a group whose edge bits are `edges`.
+template <typename Blocks>
+std::uint32_t blockEdges(std::uint32_t edges, std::int32_t q) {
+  constexpr std::uint32_t kBlockBits = (std::uint32_t{1} << Blocks::kWidth) - 1;
+  return (edges >> (q * Blocks::kWidth)) & kBlockBits;
 }
 
-// The same for a block after the first, whose samples before it are read from next.
+// Gives the blocks of group g, whose edge bits are `edges`, to `visit`.
 template <typename Blocks, typename Visit>
-std::uint32_t scanBlock(const float* next, std::int32_t b, ChunkEdges<Blocks>& chunk,
-                        Visit& visit) {
-  return scanBlock(next, b, Blocks::load(next + b * Blocks::kWidth - 1), chunk, visit);
+void visitGroup(std::int32_t g, std::uint32_t edges, Visit& visit) {
+  constexpr std::int32_t kBlocksPerGroup = kGroupSamples / Blocks::kWidth;
+#pragma GCC unroll 8
+  for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) {
+    visit(g * kBlocksPerGroup + q, blockEdges<Blocks>(edges, q));
+  }
 }
 
 // Scans `groups` whole groups from next[0] on, or fewer, through the first group with no edge,
-// and gives each block to `visit` as soon as its edges are known.
+// and gives each block to `visit` as soon as its edges are known. A group's edges come from its
+// bit patterns: the positive samples whose sample before is zero.
 template <typename Blocks, typename Visit>
-void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
-               ChunkEdges<Blocks>& chunk, Visit& visit) {
-  constexpr std::int32_t kBlocksPerGroup = ChunkEdges<Blocks>::kBlocksPerGroup;
-  chunk.pushes = 0;
-  std::uint32_t any = scanBlock(next, 0, Blocks::firstBefore(next, previousIsZero), chunk, visit);
-#pragma GCC unroll 4
-  for (std::int32_t b = 1; b < kBlocksPerGroup; ++b) any |= scanBlock(next, b, chunk, visit);
-  std::int32_t g = 1;
-  for (; any != 0 && g < groups; ++g) {
-    any = 0;
-#pragma GCC unroll 4
-    for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) {
-      any |= scanBlock(next, g * kBlocksPerGroup + q, chunk, visit);
-    }
-  }
-  chunk.blocks = g * kBlocksPerGroup;
+void scanChunk(const float* next, std::int32_t groups, bool previousIsZero, ChunkEdges& chunk,
+               Visit& visit) {
+  std::uint32_t zeroBefore = previousIsZero ? 1 : 0;
+  std::int32_t pushes = 0;
+  std::int32_t g = 0;
+  std::uint32_t edges;
+  do {
+    const float* group = next + g * kGroupSamples;
+    const std::uint32_t zeros = Blocks::zeroSamples(group);
+    edges = Blocks::positiveSamples(group) & edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    zeroBefore = edge_scan::lastZero(zeros);
+    chunk.edges[g] = edges;
+    pushes += Blocks::pushesIn(edges);
+    visitGroup<Blocks>(g, edges, visit);
+  } while (edges != 0 && ++g < groups);
+  if (edges == 0) ++g;
+  chunk.groups = g;
+  chunk.pushes = pushes;
 }
 
 // Packs the pushes of each block it is given to pushed[0 ..], in order, with up to kWidth - 1
@@ -94,28 +93,22 @@ struct SpreadFrom {
 
 // Gives every block of a scanned chunk to `visit`.
 template <typename Blocks, typename Visit>
-void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
-  constexpr std::int32_t kBlocksPerGroup = ChunkEdges<Blocks>::kBlocksPerGroup;
-  for (std::int32_t g = 0; g < chunk.blocks; g += kBlocksPerGroup) {
-#pragma GCC unroll 4
-    for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) visit(g + q, chunk.edges[g + q]);
-  }
+void visitChunk(const ChunkEdges& chunk, Visit& visit) {
+  for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.edges[g], visit);
 }
 
-// Copies `count` sample bits, with no access outside the two ranges. The empty asm statement
-// holds each vector in a register, so that the compiler cannot make the loop a call of memcpy.
+// Copies `count` sample bits, with no access outside the two ranges. The empty asm statements
+// hide how the index moves, so that the compiler cannot make the loops a call of memcpy.
 template <typename Blocks>
 void copyBits(SampleBits* to, const SampleBits* from, std::int32_t count) {
   std::int32_t k = 0;
   for (; count - k >= Blocks::kWidth; k += Blocks::kWidth) {
-    typename Blocks::Vector bits = Blocks::load(from + k);
-    asm("" : "+v"(bits));
-    Blocks::store(to + k, bits);
+    Blocks::store(to + k, Blocks::load(from + k));
+    asm("" : "+r"(k));
   }
   for (; k < count; ++k) {
-    SampleBits bits = from[k];
-    asm("" : "+r"(bits));
-    to[k] = bits;
+    to[k] = from[k];
+    asm("" : "+r"(k));
   }
 }
 
@@ -152,9 +145,9 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
   constexpr std::int32_t kPushedAt = 1 + kMostPushes;
   alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
   SampleBits* const pushed = row + kPushedAt;
-  ChunkEdges<Blocks> chunk;
+  ChunkEdges chunk;
   CompactInto<Blocks> compact{input, pushed};
-  scanChunk(next, groups, previousIsZero, chunk, compact);
+  scanChunk<Blocks>(next, groups, previousIsZero, chunk, compact);
 
   const std::int32_t pushes = chunk.pushes;
   Blocks::store(pushed + pushes, Blocks::zero());
@@ -165,15 +158,15 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
   fronts[0] = ring.front;
   copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
   SpreadFrom<Blocks> spread{fronts, output};
-  visitChunk(chunk, spread);
+  visitChunk<Blocks>(chunk, spread);
 
   const std::int32_t kept = std::min(pushes, length);
-  const std::int32_t newWrite = advance(write, pushes, length);
+  const std::int32_t newWrite = advance(write, pushes, length, ring.lengthReciprocal);
   const std::int32_t firstKept = newWrite - kept < 0 ? newWrite - kept + length : newWrite - kept;
   copyToRing<Blocks>(ring, firstKept, pushed + pushes - kept, kept);
   ring.write = ring.first + newWrite;
   ring.front = fronts[pushes];
-  return chunk.blocks * Blocks::kWidth;
+  return chunk.groups * kGroupSamples;
 }
 
 // When every front of the chunk is an old slot, in order and without wrapping (the ring is
@@ -191,28 +184,29 @@ bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
 template <typename Blocks>
 std::int32_t runInRing(const float* next, const float* input, float* output, std::int32_t groups,
                        bool previousIsZero, Ring& ring) {
-  ChunkEdges<Blocks> chunk;
+  ChunkEdges chunk;
   SpreadFrom<Blocks> spread{ring.write, output};
-  scanChunk(next, groups, previousIsZero, chunk, spread);
+  scanChunk<Blocks>(next, groups, previousIsZero, chunk, spread);
 
   SampleBits* const after = ring.write + chunk.pushes;
   const typename Blocks::Vector kept = Blocks::load(after);
   CompactInto<Blocks> compact{input, ring.write};
-  visitChunk(chunk, compact);
+  visitChunk<Blocks>(chunk, compact);
   Blocks::store(after, kept);
   ring.write = after;
   ring.front = *after;
-  return chunk.blocks * Blocks::kWidth;
+  return chunk.groups * kGroupSamples;
 }
 
 // Runs the queue rule over next[0 ..], input[0 ..] and output[0 ..] for a chunk of whole groups:
 // as many as `left` samples hold, up to kMostGroups, ending early after a group with no rising
 // edge. `previousIsZero` tells whether the sample before next[0] is zero. Writes exactly the
 // chunk's "Output" samples, moves every sample as bits, and answers the chunk's length in samples
-// (at least one group). Needs left >= kGroupSamples.
+// (at least one group). Needs left >= kGroupSamples. Out of line, so that the group loop that
+// calls it keeps its registers to itself.
 template <typename Blocks>
-std::int32_t runChunk(const float* next, const float* input, float* output, std::int32_t left,
-                      bool previousIsZero, Ring& ring) {
+[[gnu::noinline]] std::int32_t runChunk(const float* next, const float* input, float* output,
+                                        std::int32_t left, bool previousIsZero, Ring& ring) {
   const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
   if (ringIsTheRow<Blocks>(groups * kGroupSamples / 2, ring)) {
     return runInRing<Blocks>(next, input, output, groups, previousIsZero, ring);

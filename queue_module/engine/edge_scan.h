@@ -8,7 +8,8 @@ namespace vornel::engine {
 
 // Rising edges of "Next" looked for 32 samples at a time with SSE2 integer operations on the
 // samples' bit patterns, so the answers are those of isZero and isPositive in every
-// floating-point mode. No pointer needs any alignment.
+// floating-point mode. The dense chunks take a group's edges whole from its zeros and its
+// positive samples. No pointer needs any alignment.
 //
 // A rising edge is a positive sample after a zero one. Every rising edge is therefore a
 // candidate: a sample that is not zero and follows a zero. The scan finds the zeros of a group
@@ -35,6 +36,28 @@ inline std::uint32_t zeroSamples16(const float* next) {
 // Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 31. Reads next[0] .. next[31].
 inline std::uint32_t zeroSamples(const float* next) {
   return zeroSamples16(next) | (zeroSamples16(next + 16) << 16);
+}
+
+// Lanes of all ones where the sample at p is positive, as isPositive decides: n + 0x7FFFFFFF is
+// n - 1 with its sign bit flipped, so the signed compare against 0xFF800000 is the unsigned test
+// n - 1 < 0x7F800000. Reads p[0] .. p[3].
+inline __m128i positiveLanes(const float* p) {
+  const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i shifted = _mm_add_epi32(bits, _mm_set1_epi32(0x7FFFFFFF));
+  return _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0xFF800000u)), shifted);
+}
+
+// Bit k is set when next[k] is positive, for k in 0 .. 15. Reads next[0] .. next[15]. The
+// saturating packs keep the lanes' all ones and zeros.
+inline std::uint32_t positiveSamples16(const float* next) {
+  const __m128i low = _mm_packs_epi32(positiveLanes(next), positiveLanes(next + 4));
+  const __m128i high = _mm_packs_epi32(positiveLanes(next + 8), positiveLanes(next + 12));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
+}
+
+// Bit k is set when next[k] is positive, for k in 0 .. 31. Reads next[0] .. next[31].
+inline std::uint32_t positiveSamples(const float* next) {
+  return positiveSamples16(next) | (positiveSamples16(next + 16) << 16);
 }
 
 // The candidates of a group given its zeros: bit k is set when next[k] is not zero and the

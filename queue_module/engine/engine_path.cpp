@@ -32,11 +32,10 @@ Path widestPath() {
   if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) == 0) return withoutAvx;
   if ((ebx & bit_AVX2) == 0) return withoutAvx;
   const bool avx512 = (ebx & bit_AVX512F) != 0 && (ebx & bit_AVX512BW) != 0 &&
-                      (ecx & bit_AVX512VPOPCNTDQ) != 0 && (state & kAvx512State) == kAvx512State;
+                      (state & kAvx512State) == kAvx512State;
   return avx512 ? Path::Avx512 : Path::Avx2;
 }
 
-using GroupsEntry = decltype(&sse2::runGroups);
 constexpr std::size_t kPaths = 4;
 
 std::size_t indexOf(Path path) { return static_cast<std::size_t>(path); }
@@ -50,9 +49,11 @@ std::array<GroupsEntry, kPaths> entriesTheCpuRuns() {
   return runnable;
 }
 
-// The path table, filled once when the library loads, and the path runGroups takes.
+// The path table, filled once when the library loads, the path selected and the entry
+// runGroups calls: the selected path's, or one a test gave.
 const std::array<GroupsEntry, kPaths> entries = entriesTheCpuRuns();
 Path selected = widestPath();
+GroupsEntry running = entries[indexOf(selected)];
 
 }  // namespace
 
@@ -60,7 +61,7 @@ bool cpuRuns(Path path) { return entries[indexOf(path)] != nullptr; }
 
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {
-  return entries[indexOf(selected)](next, input, output, count, lastNext, ring);
+  return running(next, input, output, count, lastNext, ring);
 }
 
 Path selectedPath() { return selected; }
@@ -68,7 +69,10 @@ Path selectedPath() { return selected; }
 bool selectPath(Path path) {
   if (!cpuRuns(path)) return false;
   selected = path;
+  running = entries[indexOf(path)];
   return true;
 }
+
+void runEntryInstead(GroupsEntry entry) { running = entry; }
 
 }  // namespace vornel::engine

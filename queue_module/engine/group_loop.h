@@ -17,6 +17,24 @@ namespace vornel::engine::group_loop {
 // over. Samples are moved as bits only.
 using edge_scan::kGroup;
 
+// A copy of `ring` made one field at a time; the empty asm statements keep the compiler from
+// merging two loads into one wider load. A template on Lanes, as all of this file, so that each
+// target has a copy of its own.
+template <typename Lanes>
+Ring fieldByField(const Ring& ring) {
+  Ring copy;
+  copy.first = ring.first;
+  asm("" : "+r"(copy.first));
+  copy.end = ring.end;
+  asm("" : "+r"(copy.end));
+  copy.write = ring.write;
+  asm("" : "+r"(copy.write));
+  copy.front = ring.front;
+  asm("" : "+r"(copy.front));
+  copy.lengthReciprocal = ring.lengthReciprocal;
+  return copy;
+}
+
 // Writes `held` to output[from, to) Lanes::kWidth samples at a time, so it may also write up to
 // kWidth - 1 samples past `to`; the caller writes those again afterwards.
 template <typename Lanes>
@@ -32,12 +50,12 @@ void fillGroup(float* output, typename Lanes::Vector held) {
 
 // One group at next[0 ..] with rising-edge candidates: pushes at those that are positive and
 // writes the group's "Output", possibly also up to kWidth - 1 samples past the group, which the
-// next group or the tail writes again; answers the ring after the group. Out of line: groups with
-// several candidates are the exception, and the loop over the quiet ones keeps its registers to
-// itself.
+// next group or the tail writes again; moves `block` on. Out of line: groups with several
+// candidates are the exception, and the loop over the quiet ones keeps its registers to itself.
 template <typename Lanes>
-[[gnu::noinline]] Ring runEdgeGroup(const float* next, const float* input, float* output,
-                                    std::uint32_t candidates, Ring ring) {
+[[gnu::noinline]] void runEdgeGroup(const float* next, const float* input, float* output,
+                                    std::uint32_t candidates, Ring& block) {
+  Ring ring = fieldByField<Lanes>(block);
   std::int32_t from = 0;
   for (; candidates != 0; candidates &= candidates - 1) {
     const auto edge = std::countr_zero(candidates);
@@ -48,7 +66,8 @@ template <typename Lanes>
     from = edge + Lanes::kWidth;
   }
   fillOverrunning<Lanes>(output, from, kGroup, Lanes::splat(ring.front));
-  return ring;
+  block.write = ring.write;
+  block.front = ring.front;
 }
 
 // A group with exactly one rising-edge candidate, at `edge`: the common case of a clock slower
@@ -75,11 +94,13 @@ typename Lanes::Vector runOneCandidate(const float* next, const float* input, fl
 // The ring stays in registers while the loop runs: nothing takes its address, and the stores of
 // "Output" samples, which may alias anything, cannot make the compiler keep it in memory. Its
 // front lives in `held` only, and goes back to ring.front before the out-of-line runs of groups
-// with several candidates and at the end.
+// with several candidates and at the end. The rings in memory (the caller's and a dense chunk's)
+// are read and written one field at a time: their owners store them so, and a load of two fields
+// at once would wait for both stores to reach the cache instead of taking them from the stores.
 template <typename Lanes>
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& block) {
-  Ring ring = block;
+  Ring ring = fieldByField<Lanes>(block);
   std::uint32_t zeroBefore = isZero(lastNext) ? 1 : 0;
   typename Lanes::Vector held = Lanes::splat(ring.front);
   // The last group that fits, and the last that leaves room for a group's overrun.
@@ -98,25 +119,29 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
                                     held, ring);
     } else {
       ring.front = Lanes::firstLane(held);
-      if constexpr (Lanes::kDenseChunks) {
+      Ring inMemory = fieldByField<Lanes>(ring);
+      std::int32_t chunk = 0;  // the samples a dense chunk ran
+      if constexpr (!std::is_void_v<typename Lanes::DenseBlocks>) {
         if (dense_chunk::startsDenseChunk(candidates)) {
-          Ring chunkRing = ring;
-          i += Lanes::runDenseChunk(next + i, input + i, output + i, count - i, zeroBefore != 0,
-                                    chunkRing);
-          ring = chunkRing;
-          held = Lanes::splat(ring.front);
-          zeroBefore = isZero(loadSample(next, i - 1)) ? 1 : 0;
-          continue;
+          chunk = dense_chunk::runChunk<typename Lanes::DenseBlocks>(
+              next + i, input + i, output + i, count - i, zeroBefore != 0, inMemory);
         }
       }
-      ring = runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, ring);
+      if (chunk == 0) runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, inMemory);
+      ring.write = inMemory.write;
+      ring.front = inMemory.front;
       held = Lanes::splat(ring.front);
+      if (chunk != 0) {
+        i += chunk;
+        zeroBefore = isZero(loadSample(next, i - 1)) ? 1 : 0;
+        continue;
+      }
     }
     i += kGroup;
     zeroBefore = edge_scan::lastZero(zeros);
   }
-  ring.front = Lanes::firstLane(held);
-  block = ring;
+  block.write = ring.write;
+  block.front = Lanes::firstLane(held);
   return i;
 }
 

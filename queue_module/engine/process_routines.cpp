@@ -58,7 +58,8 @@ void SEM_CALL QueueModule::processPlain(void* instance, std::int32_t offset, std
   // Checked once per block: only a block whose "Output" shares memory with "Input" or "Next" (a
   // feedback patch, or a host reusing a buffer) runs one sample at a time.
   const bool inOrder = overlaps(output, input, count) || overlaps(output, next, count);
-  Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue};
+  Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue,
+            q.lengthReciprocal.of(q.length)};
   q.lastNext = inOrder ? engine::runSamples(next, input, output, 0, count, q.lastNext, ring)
                        : runBlock(next, input, output, count, q.lastNext, ring);
   q.writePos = static_cast<std::int32_t>(ring.write - ring.first);

@@ -14,6 +14,8 @@ struct Ring {
   SampleBits* end;
   SampleBits* write;
   SampleBits front;
+  // LengthReciprocal::of(length), for the dense chunks' advance().
+  std::uint32_t lengthReciprocal;
 
   void push(SampleBits input) { front = pushOnly(input); }
 

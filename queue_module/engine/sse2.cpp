@@ -2,6 +2,7 @@
 #define VORNEL_TARGET_ISA "sse2"
 #include "queue_module/engine/target_begin.h"
 
+#include "queue_module/engine/dense_chunk_loop.h"
 #include "queue_module/engine/group_loop.h"
 #include "queue_module/engine/sse2.h"
 

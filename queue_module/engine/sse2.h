@@ -12,7 +12,8 @@ namespace vornel::engine::sse2 {
 struct Lanes {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
-  static constexpr bool kDenseChunks = false;
+  // No dense chunks: every group goes through the group loop.
+  using DenseBlocks = void;
 
   static Vector splat(SampleBits bits) { return _mm_set1_epi32(static_cast<int>(bits)); }
 

@@ -1,5 +1,5 @@
-// The SSSE3 path's entry: the group loop and the dense chunk instantiated for ssse3::Lanes and
-// ssse3::Blocks.
+// The SSSE3 path's entry: the group loop instantiated for ssse3::Lanes, with its dense
+// chunks over ssse3::Blocks.
 #define VORNEL_TARGET_ISA "ssse3,popcnt"
 #include "queue_module/engine/target_begin.h"
 
@@ -8,11 +8,6 @@
 #include "queue_module/engine/ssse3.h"
 
 namespace vornel::engine::ssse3 {
-
-std::int32_t Lanes::runDenseChunk(const float* next, const float* input, float* output,
-                                  std::int32_t left, bool previousIsZero, Ring& ring) {
-  return dense_chunk::runChunk<Blocks>(next, input, output, left, previousIsZero, ring);
-}
 
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
                        SampleBits lastNext, Ring& ring) {

@@ -50,8 +50,8 @@ consteval ShuffleRows makeShuffleRows() {
 
 inline constexpr ShuffleRows kShuffleRows = makeShuffleRows();
 
-// A dense chunk's operations on blocks of four samples with SSE2 compares and SSSE3 byte shuffles
-// chosen by the block's edge bits from kShuffleRows.
+// A dense chunk's operations on blocks of four samples: the edges found with SSE2 compares, and
+// SSSE3 byte shuffles chosen by the block's edge bits from kShuffleRows.
 struct Blocks {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
@@ -62,24 +62,10 @@ struct Blocks {
 
   static Vector zero() { return _mm_setzero_si128(); }
 
-  // Bit j is set when sample j of `samples` is positive and lane j of `before` (the sample
-  // before it) is zero, as isPositive and isZero decide: doubling drops the sign, and
-  // n + 0x7FFFFFFF is n - 1 with its sign bit flipped, so the signed compare against 0xFF800000
-  // is the unsigned test n - 1 < 0x7F800000.
-  static std::uint32_t risingEdges(Vector samples, Vector before) {
-    const __m128i zeroBefore = _mm_cmpeq_epi32(_mm_add_epi32(before, before), _mm_setzero_si128());
-    const __m128i shifted = _mm_add_epi32(samples, _mm_set1_epi32(0x7FFFFFFF));
-    const __m128i positive =
-        _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int>(0xFF800000u)), shifted);
-    return static_cast<std::uint32_t>(
-        _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(zeroBefore, positive))));
-  }
-
-  // The samples before next[0 .. 3]: a zero or a one in lane 0 as `previousIsZero` says, then
-  // next[0 .. 2]. Nothing before next[0] is read.
-  static Vector firstBefore(const float* next, bool previousIsZero) {
-    const __m128i moved = _mm_slli_si128(load(next), 4);
-    return _mm_or_si128(moved, _mm_cvtsi32_si128(previousIsZero ? 0 : 1));
+  // Bit k is set when next[k] is zero, or positive, for k in 0 .. 31, as on SSE2.
+  static std::uint32_t zeroSamples(const float* next) { return edge_scan::zeroSamples(next); }
+  static std::uint32_t positiveSamples(const float* next) {
+    return edge_scan::positiveSamples(next);
   }
 
   static std::int32_t pushesIn(std::uint32_t edges) {
@@ -107,10 +93,8 @@ struct Blocks {
 struct Lanes {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
-  // Groups with many edges start a dense chunk, which runDenseChunk runs (in ssse3.cpp).
-  static constexpr bool kDenseChunks = true;
-  static std::int32_t runDenseChunk(const float* next, const float* input, float* output,
-                                    std::int32_t left, bool previousIsZero, Ring& ring);
+  // Groups with many edges start a dense chunk over blocks of these operations.
+  using DenseBlocks = Blocks;
 
   static Vector splat(SampleBits bits) { return _mm_set1_epi32(static_cast<int>(bits)); }
 

@@ -24,9 +24,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "queue_module/engine/dense_chunk.h"
 #include "queue_module/engine/edge_scan.h"
+#include "queue_module/engine/permute_rows.h"
 #include "queue_module/engine/ring.h"
 #include "queue_module/engine/sample_bits.h"
 #include "queue_module/engine/target_entries.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/fp_mode.h"
+#include "tests/queue_module/engine/fp_mode.h"
 
 namespace vornel {
 namespace {

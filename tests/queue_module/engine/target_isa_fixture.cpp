@@ -29,5 +29,10 @@ void withinItsPath() { asm volatile("vpaddd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
 }  // namespace vornel::engine::avx2
 
 namespace vornel::engine::avx512 {
-void withinItsPath() { asm volatile("vpaddd %%zmm0, %%zmm0, %%zmm0" ::: "xmm0"); }
+void withinItsPath() {
+  asm volatile("vpaddd %%zmm0, %%zmm0, %%zmm0\n\tvpcompressd %%zmm0, %%zmm1%{%%k1%}" ::
+                   : "xmm0", "xmm1");
+}
+// Reported: VPOPCNTDQ, which some AVX-512 CPUs lack, on the AVX-512 path.
+void widerThanItsPath() { asm volatile("vpopcntd %%zmm0, %%zmm0" ::: "xmm0"); }
 }  // namespace vornel::engine::avx512

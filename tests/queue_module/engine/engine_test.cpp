@@ -1,4 +1,5 @@
-// The queue engine, driven through the process routines on a QueueModule made in the test.
+// The queue engine, driven through the process routines on a QueueModule made in the test, on
+// each path (tested_paths.h).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +9,8 @@
 
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/engine/fp_mode.h"
+#include "tests/queue_module/engine/fp_mode.h"
+#include "tests/queue_module/engine/tested_paths.h"
 
 namespace vornel {
 namespace {
@@ -27,9 +29,9 @@ constexpr SampleBits kNegativeSubnormal = 0x80000001;
 
 // A queue of the given length just after a length change: all slots 0.0, writePos at the last
 // slot, readPos 0.
-class Engine {
+class Queue {
  public:
-  explicit Engine(std::int32_t length, std::size_t capacity = 64)
+  explicit Queue(std::int32_t length, std::size_t capacity = 64)
       : queue(nullptr, 0), input(capacity), next(capacity), output(capacity) {
     probe.setBuffers(reinterpret_cast<float*>(input.data()), reinterpret_cast<float*>(next.data()),
                      reinterpret_cast<float*>(output.data()));
@@ -64,7 +66,7 @@ struct EdgeCase {
 
 // Length 1 makes every push visible at once: Output carries the input of the latest push, and
 // the inputs count up from 1, so the last Output sample tells how many pushes happened.
-int countPushes(Engine& engine, const std::vector<SampleBits>& nexts) {
+int countPushes(Queue& engine, const std::vector<SampleBits>& nexts) {
   std::vector<SampleBits> inputs;
   for (std::size_t i = 0; i < nexts.size(); ++i) inputs.push_back(bits(float(i + 1)));
   const auto out = engine.run(nexts, inputs);
@@ -93,30 +95,45 @@ const std::vector<EdgeCase> kEdgeCases = {
     {"the first sample rises from the initial 0.0", {kOne, kOne, kOne}, 1},
 };
 
-TEST(Engine, RisingEdgesFollowTheExactRule) {
-  for (const auto& c : kEdgeCases) {
-    Engine engine(1);
-    EXPECT_EQ(countPushes(engine, c.next), c.expectedPushes) << c.why;
+// A case's pattern repeated, each copy after a zero, over more samples than the widest path's
+// groups and dense chunks take at once (a chunk starts at four candidates in a group), so that
+// every path's vector code decides the edges, not only the samples left after the groups.
+EdgeCase repeatedOverGroups(const EdgeCase& c) {
+  EdgeCase repeated{c.why, {}, 0};
+  while (repeated.next.size() < 200) {
+    repeated.next.insert(repeated.next.end(), c.next.begin(), c.next.end());
+    repeated.next.push_back(kPlusZero);
+    repeated.expectedPushes += c.expectedPushes;
   }
+  return repeated;
 }
+
+using Engine = OnEachPath;
 
 // The host's thread may run with flush-to-zero and denormals-are-zero; edges must not change.
-TEST(Engine, RisingEdgesIgnoreTheFloatingPointMode) {
-  FlushDenormalsScope ftzDaz;
-  for (const auto& c : kEdgeCases) {
-    Engine engine(1);
-    EXPECT_EQ(countPushes(engine, c.next), c.expectedPushes) << c.why;
+TEST_P(Engine, RisingEdgesFollowTheExactRuleInEveryFloatingPointMode) {
+  for (const bool flushDenormals : {false, true}) {
+    FlushDenormalsScope mode(flushDenormals);
+    for (const auto& c : kEdgeCases) {
+      Queue alone(1);
+      EXPECT_EQ(countPushes(alone, c.next), c.expectedPushes)
+          << c.why << (flushDenormals ? ", flushing denormals" : "");
+      const EdgeCase repeated = repeatedOverGroups(c);
+      Queue over(1, repeated.next.size());
+      EXPECT_EQ(countPushes(over, repeated.next), repeated.expectedPushes)
+          << c.why << ", repeated" << (flushDenormals ? ", flushing denormals" : "");
+    }
   }
 }
 
-TEST(Engine, InputReachesOutputBitForBit) {
+TEST_P(Engine, InputReachesOutputBitForBit) {
   const std::vector<SampleBits> patterns = {kSignallingNaN, 0xFFBFFFFF,         kQuietNaN,
                                             kMinusZero,     kSmallestSubnormal, 0x807FFFFF,
                                             kMinusInf,      0x7F7FFFFF,         0xDEADBEEF};
   for (bool ftz : {false, true}) {
     FlushDenormalsScope mode(ftz);
     for (SampleBits pattern : patterns) {
-      Engine engine(1);
+      Queue engine(1);
       const auto out = engine.run({kOne, kPlusZero}, {pattern, kOne});
       EXPECT_EQ(out[0], pattern) << std::hex << pattern;
       EXPECT_EQ(out[1], pattern) << "Output holds the pushed value";
@@ -130,7 +147,7 @@ struct SequenceCase {
   std::vector<float> expectedOutput;
 };
 
-TEST(Engine, OutputDelaysByLengthMinusOnePushes) {
+TEST_P(Engine, OutputDelaysByLengthMinusOnePushes) {
   const std::vector<SequenceCase> cases = {
       {1, {1, 2, 3}, {1, 2, 3}},
       {2, {1, 2, 3}, {0, 1, 2}},
@@ -138,7 +155,7 @@ TEST(Engine, OutputDelaysByLengthMinusOnePushes) {
       {4, {1, 2, 3, 4, 5, 6}, {0, 0, 0, 1, 2, 3}},
   };
   for (const auto& c : cases) {
-    Engine engine(c.length);
+    Queue engine(c.length);
     std::vector<SampleBits> nexts, inputs;
     for (float v : c.pushed) {
       nexts.insert(nexts.end(), {kOne, kPlusZero});
@@ -152,8 +169,8 @@ TEST(Engine, OutputDelaysByLengthMinusOnePushes) {
   }
 }
 
-TEST(Engine, AnEdgeSplitAcrossBlocksPushesOnce) {
-  Engine engine(1);
+TEST_P(Engine, AnEdgeSplitAcrossBlocksPushesOnce) {
+  Queue engine(1);
   engine.run({kPlusZero, kPlusZero}, {});
   auto out = engine.run({kOne, kOne}, {bits(5.0f), bits(6.0f)}, 2);
   EXPECT_EQ(out[0], bits(5.0f));
@@ -162,8 +179,8 @@ TEST(Engine, AnEdgeSplitAcrossBlocksPushesOnce) {
   EXPECT_EQ(out, (std::vector<SampleBits>{bits(5.0f), bits(5.0f), bits(9.0f)}));
 }
 
-TEST(Engine, ABlockOfNoSamplesChangesNothing) {
-  Engine engine(2);
+TEST_P(Engine, ABlockOfNoSamplesChangesNothing) {
+  Queue engine(2);
   engine.output.assign(engine.output.size(), 0xAAAAAAAA);
   engine.next[0] = kOne;
   QueueModule::processPlain(&engine.queue, 0, 0);
@@ -172,15 +189,15 @@ TEST(Engine, ABlockOfNoSamplesChangesNothing) {
   EXPECT_EQ(engine.probe.writePos(), 1);
 }
 
-TEST(Engine, WritesOnlyInsideTheBlock) {
-  Engine engine(2);
+TEST_P(Engine, WritesOnlyInsideTheBlock) {
+  Queue engine(2);
   engine.output.assign(engine.output.size(), 0xAAAAAAAA);
   engine.run({kOne, kPlusZero, kOne}, {bits(1.0f), 0, bits(2.0f)}, 5);
   EXPECT_EQ(engine.output[4], 0xAAAAAAAAu);
   EXPECT_EQ(engine.output[8], 0xAAAAAAAAu);
 }
 
-TEST(Engine, APushBeforeTheSlotsExistIsDropped) {
+TEST_P(Engine, APushBeforeTheSlotsExistIsDropped) {
   QueueModule queue(nullptr, 0);
   QueueModuleProbe probe(queue);
   std::vector<float> input{7.0f}, next{1.0f}, output{-1.0f};
@@ -193,8 +210,8 @@ TEST(Engine, APushBeforeTheSlotsExistIsDropped) {
 
 // A host may give "Output" the buffer of "Next": the last "Next" sample kept for the next block is
 // the one read, before "Output" overwrote it, so an edge at the next block's start still pushes.
-TEST(Engine, WithOutputOnNextAnEdgeAtTheNextBlocksStartPushes) {
-  Engine engine(1);
+TEST_P(Engine, WithOutputOnNextAnEdgeAtTheNextBlocksStartPushes) {
+  Queue engine(1);
   engine.probe.setBuffers(engine.probe.inputBuffer(), engine.probe.nextBuffer(),
                           engine.probe.nextBuffer());
   const auto sharedBuffer = [&engine] {
@@ -209,7 +226,7 @@ TEST(Engine, WithOutputOnNextAnEdgeAtTheNextBlocksStartPushes) {
 
 // Without slots "Output" holds its value; the last "Next" sample is still the one the rule reads,
 // after the "Output" samples before it, also where "Output" lies on "Next".
-TEST(Engine, WithoutSlotsTheLastNextIsTheSampleAsRead) {
+TEST_P(Engine, WithoutSlotsTheLastNextIsTheSampleAsRead) {
   struct Case {
     const char* why;
     std::int32_t outputAfterNext;  // "Output" starts this many samples after "Next"; -1: apart
@@ -230,6 +247,30 @@ TEST(Engine, WithoutSlotsTheLastNextIsTheSampleAsRead) {
     QueueModule::processPlain(&queue, 0, 2);
     EXPECT_EQ(probe.lastNext(), c.expectedLastNext) << c.why;
     EXPECT_EQ(bits(outputAt[1]), bits(3.0f)) << c.why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, Engine, testing::ValuesIn(testedPaths()), testedPathName);
+
+// The widest path this CPU and its operating system offer, as the compiler's own CPU check reads
+// them (it asks the operating system, too, which register state it saves).
+engine::Path widestPathTheCompilerSees() {
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("popcnt")) return engine::Path::Sse2;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) {
+    return engine::Path::Avx512;
+  }
+  if (__builtin_cpu_supports("avx2")) return engine::Path::Avx2;
+  return __builtin_cpu_supports("ssse3") ? engine::Path::Ssse3 : engine::Path::Sse2;
+}
+
+// Unless a test or benchmark selects another, the engine runs the widest path the CPU offers, and
+// can run every narrower one.
+TEST(EnginePath, RunsTheWidestPathTheCpuOffers) {
+  const engine::Path widest = widestPathTheCpuMustRun().value_or(widestPathTheCompilerSees());
+  EXPECT_EQ(engine::selectedPath(), widest);
+  for (const TestedPath& p : testedPaths()) {
+    EXPECT_EQ(engine::cpuRuns(p.path), p.path <= widest) << p.name;
   }
 }
 

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +10,8 @@
 #include "queue_module/engine/engine_path.h"
 #include "queue_module/queue_module.h"
 #include "queue_module/queue_module_probe.h"
-#include "tests/engine/engine_path_scope.h"
-#include "tests/engine/fp_mode.h"
+#include "tests/queue_module/engine/fp_mode.h"
+#include "tests/queue_module/engine/tested_paths.h"
 
 namespace vornel {
 namespace {
@@ -130,46 +128,9 @@ class Generator {
   std::mt19937 random_;
 };
 
-struct NamedPath {
-  engine::Path path;
-  const char* name;
-};
-constexpr NamedPath kPaths[] = {
-    {engine::Path::Sse2, "sse2"},
-    {engine::Path::Ssse3, "ssse3"},
-    {engine::Path::Avx2, "avx2"},
-    {engine::Path::Avx512, "avx512"},
-};
-
-// The widest path this CPU must run, when the environment names it in VORNEL_TEST_WIDEST_PATH
-// (sse2, ssse3, avx2 or avx512), as the runs on emulated CPUs of older generations do.
-std::optional<engine::Path> widestPathTheCpuMustRun() {
-  const char* name = std::getenv("VORNEL_TEST_WIDEST_PATH");
-  if (name == nullptr) return std::nullopt;
-  for (const NamedPath& p : kPaths) {
-    if (std::string(name) == p.name) return p.path;
-  }
-  ADD_FAILURE() << "VORNEL_TEST_WIDEST_PATH names no path: " << name;
-  return std::nullopt;
-}
-
 // The engine runs on the widest of its paths that the CPU has; every comparison here runs once on
-// each path. A path the CPU cannot run is skipped, unless the environment says that it must run.
-class EngineDifferential : public testing::TestWithParam<engine::Path> {
- protected:
-  void SetUp() override {
-    const engine::Path path = GetParam();
-    if (const std::optional<engine::Path> widest = widestPathTheCpuMustRun()) {
-      ASSERT_EQ(engine::cpuRuns(path), path <= *widest)
-          << "the engine's view of which paths this CPU runs differs from the environment's";
-    }
-    if (!engine::cpuRuns(path)) GTEST_SKIP() << "this CPU or operating system cannot run the path";
-    path_.emplace(path);
-  }
-
- private:
-  std::optional<EnginePathScope> path_;
-};
+// each path.
+using EngineDifferential = OnEachPath;
 
 // A QueueModule in a valid random state and the rule's queue in the same state.
 struct Pair {
@@ -427,15 +388,7 @@ TEST_P(EngineDifferential, OutputSharingMemoryWithInputOrNextMatchesTheRule) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, EngineDifferential,
-                         testing::Values(engine::Path::Sse2, engine::Path::Ssse3,
-                                         engine::Path::Avx2, engine::Path::Avx512),
-                         [](const testing::TestParamInfo<engine::Path>& info) {
-                           for (const NamedPath& p : kPaths) {
-                             if (p.path == info.param) return std::string(p.name);
-                           }
-                           return std::string();
-                         });
+INSTANTIATE_TEST_SUITE_P(, EngineDifferential, testing::ValuesIn(testedPaths()), testedPathName);
 
 }  // namespace
 }  // namespace vornel
