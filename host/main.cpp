@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   info->add_option("MODULE", modulePath, "Path of the module library (e.g. Module.sem)")
       ->required();
   info->add_flag("--json", json, "Print one JSON object instead of the table");
+  semhost::ModuleChoice infoModule;
+  semhost::addModuleOptions(*info, infoModule);
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
@@ -84,7 +86,8 @@ int main(int argc, char** argv) {
       semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
       semhost::CrashGuard::during("while it was asked for its properties and pins");
       semhost::runInfo(*semhost::loadModule(modulePath),
-                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
+                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, infoModule,
+                       info->count("--module") > 0, std::cout);
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);

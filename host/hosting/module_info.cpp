@@ -26,20 +26,35 @@ std::vector<std::string> choicesOf(const vornel::PinDescription& pin) {
   return choices;
 }
 
-ModuleInfo readModuleInfo(ModuleLibrary& library) {
+std::int32_t countModuleTypes(ModuleLibrary& library) {
+  std::int32_t count = 0;
+  while (count < kMostModuleTypes) {
+    vornel::ModuleProperties properties{};
+    if (library.getModuleProperties(count, &properties) == 0) break;
+    ++count;
+  }
+  return count;
+}
+
+ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex,
+                          std::optional<std::int32_t> pinCount) {
   vornel::ModuleProperties properties{};
-  if (library.getModuleProperties(0, &properties) == 0) {
-    throw UserError(library.path() +
-                    " refuses to describe itself (getModuleProperties answered 0)");
+  if (library.getModuleProperties(moduleIndex, &properties) == 0) {
+    throw UserError(library.path() + " has no module type " + std::to_string(moduleIndex) +
+                    " (getModuleProperties answered 0)");
   }
   ModuleInfo info;
+  info.moduleIndex = moduleIndex;
   info.name = textOrEmpty(properties.name);
   info.identifier = textOrEmpty(properties.identifier);
   info.aboutText = textOrEmpty(properties.aboutText);
   info.version = properties.version;
-  ModuleHost host(library);
-  makeForCommand(host, library.path());
-  info.pins = host.describePins();
+  HostOptions options;
+  options.pinCount = pinCount;
+  ModuleHost host(library, options);
+  makeForCommand(host, library.path(), moduleIndex);
+  host.describePins();
+  info.table = host.table();
   return info;
 }
 

@@ -91,8 +91,7 @@ std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampl
 #endif
 }
 
-std::vector<AudioSource> audioSources(const ApplyOptions& options,
-                                      const std::vector<vornel::PinDescription>& pins,
+std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins,
                                       const Notes& notes) {
   std::vector<AudioSource> sources;
   std::set<std::int32_t> named;
@@ -110,12 +109,12 @@ std::vector<AudioSource> audioSources(const ApplyOptions& options,
 }
 
 std::map<std::int32_t, PinValue> chosenValues(const ApplyOptions& options,
-                                              const std::vector<vornel::PinDescription>& pins) {
+                                              const PinTableView& pins) {
   std::map<std::int32_t, PinValue> values;
   for (const std::string& assignment : options.settings) {
     const auto [name, value] = splitAssignment(assignment, "--set");
     const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    if (!values.emplace(pin, parsePinValue(pins[pin], pin, value)).second) {
+    if (!values.emplace(pin, parsePinValue(pins.pins()[pin], pin, value)).second) {
       throw UserError("--set names \"" + name + "\" twice");
     }
   }
@@ -130,8 +129,7 @@ std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
   return static_cast<std::int64_t>(samples);
 }
 
-std::vector<PinChange> pinChanges(const ApplyOptions& options,
-                                  const std::vector<vornel::PinDescription>& pins,
+std::vector<PinChange> pinChanges(const ApplyOptions& options, const PinTableView& pins,
                                   std::int64_t length) {
   std::vector<PinChange> changes;
   for (std::size_t i = 0; i + 1 < options.changes.size(); i += 2) {
@@ -147,7 +145,7 @@ std::vector<PinChange> pinChanges(const ApplyOptions& options,
     }
     const auto [name, value] = splitAssignment(options.changes[i + 1], "--at");
     const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    changes.push_back({sample, parsePinValue(pins[pin], pin, value)});
+    changes.push_back({sample, parsePinValue(pins.pins()[pin], pin, value)});
   }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const PinChange& a, const PinChange& b) { return a.sample < b.sample; });
@@ -220,14 +218,15 @@ int runApply(const ApplyOptions& options) {
   checkOptions(options);
   const Notes notes(options.quiet);
   auto library = loadModule(options.modulePath);
-  const ModuleInfo info = readModuleInfo(*library);
-  std::vector<AudioSource> sources = audioSources(options, info.pins, notes);
-  const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.pins);
+  const ModuleInfo info =
+      readModuleInfo(*library, options.module.moduleIndex, options.module.pinCount);
+  std::vector<AudioSource> sources = audioSources(options, info.table, notes);
+  const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.table);
   const std::int64_t length = renderLength(options, sources);
   RenderPlan plan;
   plan.length = length;
   plan.blockSize = options.blockSize;
-  plan.changes = pinChanges(options, info.pins, length);
+  plan.changes = pinChanges(options, info.table, length);
   std::set<std::int32_t> constantInputs;
   for (auto& source : sources) {
     if (source.generator) {
@@ -238,8 +237,8 @@ int runApply(const ApplyOptions& options) {
     if (source.signal->isConstant()) constantInputs.insert(source.pin);
   }
   // Audio inputs without a source carry 0.0: constant.
-  for (std::size_t i = 0; i < info.pins.size(); ++i) {
-    const auto& d = info.pins[i];
+  for (std::size_t i = 0; i < info.table.pins().size(); ++i) {
+    const auto& d = info.table.pins()[i];
     if (isAudioInput(d) && plan.inputs.count(static_cast<std::int32_t>(i)) == 0) {
       constantInputs.insert(static_cast<std::int32_t>(i));
     }
@@ -255,6 +254,7 @@ int runApply(const ApplyOptions& options) {
 
   DataFileWatch dataFiles(notes);
   HostOptions hostOptions;
+  hostOptions.pinCount = options.module.pinCount;
   hostOptions.dataDirectory = options.dataDirectory;
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
@@ -262,7 +262,7 @@ int runApply(const ApplyOptions& options) {
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
-  makeForCommand(host, options.modulePath);
+  makeForCommand(host, options.modulePath, options.module.moduleIndex);
   try {
     CrashGuard::during("while opening the instance");
     host.start(static_cast<float>(options.sampleRate), options.blockSize);

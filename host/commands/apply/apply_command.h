@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "host/common/module_options.h"
+
 namespace semhost {
 
 // What `semhost apply` was asked to do; see the tool's --help for the meaning of each option.
 struct ApplyOptions {
   std::string modulePath;
+  ModuleChoice module;
   std::string outputPath;
   std::vector<std::string> audio;     // "PIN=SOURCE": a generator spelling or a sound file
   std::vector<std::string> settings;  // "PIN=VALUE": start values in place of the defaults

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/common/module_options.h"
 #include "host/common/number_option.h"
 #include "host/hosting/generators.h"
 
@@ -23,6 +24,7 @@ std::string audioHelp() {
 
 void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
   apply.add_option("MODULE", o.modulePath, "Path of the module library")->required();
+  addModuleOptions(apply, o.module);
   apply
       .add_option("-o,--output", o.outputPath,
                   "Output file: the output pins as a 32-bit float WAV file, one channel per pin")

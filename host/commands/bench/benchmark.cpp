@@ -187,22 +187,24 @@ std::int32_t defaultClockPin(const std::vector<vornel::PinDescription>& pins) {
 }
 
 BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) {
-  const ModuleInfo info = readModuleInfo(library);
+  const ModuleInfo info =
+      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount);
   const std::int32_t clockPin = settings.clockPin
-                                    ? pinByName(info.pins, *settings.clockPin, PinKind::AudioInput)
-                                    : defaultClockPin(info.pins);
+                                    ? pinByName(info.table, *settings.clockPin, PinKind::AudioInput)
+                                    : defaultClockPin(info.table.pins());
   const std::int32_t stretch = stretchFor(settings.blockSize);
   const TempDirectory dataDirectory("semhost-bench-");
   HostOptions options;
+  options.pinCount = settings.module.pinCount;
   options.dataDirectory = dataDirectory.path();
   options.bufferCapacity = stretch;
   ModuleHost host(library, options);
-  makeForCommand(host, library.path());
+  makeForCommand(host, library.path(), settings.module.moduleIndex);
   host.start(static_cast<float>(settings.sampleRate), settings.blockSize);
   announcePins(host, {}, {});
   fillNoise(host, clockPin, stretch, settings.sampleRate);
   BenchBuffers buffers(host, clockPin, settings.blockSize, stretch);
-  BenchResult result{info.name, textOrEmpty(info.pins[clockPin].name), {}};
+  BenchResult result{info.name, textOrEmpty(info.table.pins()[clockPin].name), {}};
   for (const ClockPattern pattern : kClockPatterns) {
     fillPattern(pattern, buffers.clock(), stretch);
     result.costs.push_back(measure(pattern, buffers, host, settings));

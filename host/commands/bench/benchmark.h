@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "abi/pin_description.h"
+#include "host/common/module_options.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -24,6 +25,7 @@ inline constexpr ClockPattern kClockPatterns[] = {ClockPattern::NoEdges, ClockPa
 const char* patternName(ClockPattern pattern);
 
 struct BenchSettings {
+  ModuleChoice module;
   std::optional<std::string> clockPin;  // unset: defaultClockPin
   double sampleRate = 44100.0;
   std::int32_t blockSize = 1024;

@@ -62,8 +62,7 @@ std::vector<std::int32_t> audioPins(const ModuleHost& host, vornel::PinDirection
 
 void announceStreamingInputs(ModuleHost& host) {
   for (std::int32_t pin : audioPins(host, vornel::PinDirection::Input)) {
-    const std::int32_t entry = host.tableIndexOf(pin);
-    if (entry >= 0) host.sendPinState(entry, vornel::PinState::Streaming);
+    host.sendPinState(pin, vornel::PinState::Streaming);
   }
 }
 

@@ -1,0 +1,27 @@
+#include "host/common/module_options.h"
+
+#include <string>
+
+#include "host/common/number_option.h"
+
+namespace semhost {
+
+void addModuleOptions(CLI::App& app, ModuleChoice& choice, bool withPinCount) {
+  addNumberOption(
+      app, "--module", "The module type of the library to host, by its index from 0 (default 0)",
+      [&choice](const std::string& t) {
+        choice.moduleIndex = static_cast<std::int32_t>(wholeNumberOption("--module", t, 0, 1023));
+      });
+  if (!withPinCount) return;
+  addNumberOption(app, "--pin-count",
+                  "The pin count semhost reports to the module (request 14), 0 to " +
+                      std::to_string(kMostPinCount) +
+                      "; more than the descriptions fill repeats the last one where it has the "
+                      "repeat bit (default: the entries the descriptions fill)",
+                  [&choice](const std::string& t) {
+                    choice.pinCount = static_cast<std::int32_t>(
+                        wholeNumberOption("--pin-count", t, 0, kMostPinCount));
+                  });
+}
+
+}  // namespace semhost
