@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
 
   semhost::BenchOptions benchOptions;
   CLI::App* bench = app.add_subcommand(
-      "bench", "Measure a module's cost per block against a plain copy, for four clock patterns");
+      "bench",
+      "Measure a module's cost per block against a plain copy, for four clock patterns on its "
+      "clock input (once, without patterns, for a module without audio inputs)");
   semhost::addBenchOptions(*bench, benchOptions);
 
   try {

@@ -140,6 +140,20 @@ PinValue parsePinValue(const vornel::PinDescription& d, std::int32_t pin,
   return parsed;
 }
 
+std::map<std::int32_t, PinValue> assignedValues(const PinTableView& table,
+                                                const std::vector<std::string>& assignments,
+                                                const std::string& option) {
+  std::map<std::int32_t, PinValue> values;
+  for (const std::string& assignment : assignments) {
+    const auto [name, value] = splitAssignment(assignment, option);
+    const std::int32_t pin = pinByName(table, name, PinKind::Settable);
+    if (!values.emplace(pin, parsePinValue(table.pins()[pin], pin, value)).second) {
+      throw UserError(option + " names " + quote(name) + " twice");
+    }
+  }
+  return values;
+}
+
 void sendPinValue(ModuleHost& host, const PinValue& value) {
   switch (static_cast<PinDataType>(value.dataType)) {
     case PinDataType::Float: host.setFloat(value.pin, value.number); break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,12 @@ struct PinValue {
 // what is accepted, listing the choices, or that semhost cannot give the pin's type a value.
 PinValue parsePinValue(const vornel::PinDescription& description, std::int32_t pin,
                        const std::string& value);
+
+// The values of `assignments` ("PIN=VALUE", given with `option`), by table index. Throws
+// UserError for a pin named twice and for what pinByName and parsePinValue refuse.
+std::map<std::int32_t, PinValue> assignedValues(const PinTableView& table,
+                                                const std::vector<std::string>& assignments,
+                                                const std::string& option);
 
 // Stores the value in the pin's variable, then reports a one-off change, as the host does.
 void sendPinValue(ModuleHost& host, const PinValue& value);

@@ -108,19 +108,6 @@ std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTabl
   return sources;
 }
 
-std::map<std::int32_t, PinValue> chosenValues(const ApplyOptions& options,
-                                              const PinTableView& pins) {
-  std::map<std::int32_t, PinValue> values;
-  for (const std::string& assignment : options.settings) {
-    const auto [name, value] = splitAssignment(assignment, "--set");
-    const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    if (!values.emplace(pin, parsePinValue(pins.pins()[pin], pin, value)).second) {
-      throw UserError("--set names \"" + name + "\" twice");
-    }
-  }
-  return values;
-}
-
 std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
   const double samples = std::round(seconds * rate);
   if (!(samples >= 0.0 && samples <= kMostSamples)) {
@@ -221,7 +208,8 @@ int runApply(const ApplyOptions& options) {
   const ModuleInfo info =
       readModuleInfo(*library, options.module.moduleIndex, options.module.pinCount);
   std::vector<AudioSource> sources = audioSources(options, info.table, notes);
-  const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.table);
+  const std::map<std::int32_t, PinValue> chosen =
+      assignedValues(info.table, options.settings, "--set");
   const std::int64_t length = renderLength(options, sources);
   RenderPlan plan;
   plan.length = length;
