@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
 
   std::string folder;
   CLI::App* list = app.add_subcommand(
-      "list", "List the module files in a folder: name, identifier, version and build of each");
+      "list",
+      "List the module files in a folder: a line per module type, with its index, name, "
+      "identifier and version, and the build of each file");
   list->add_option("FOLDER", folder,
                    "The folder: every file in it (not in its subfolders) is listed, files that "
                    "are no modules with the reason")

@@ -26,14 +26,19 @@ std::vector<std::string> choicesOf(const vornel::PinDescription& pin) {
   return choices;
 }
 
-std::int32_t countModuleTypes(ModuleLibrary& library) {
-  std::int32_t count = 0;
-  while (count < kMostModuleTypes) {
+std::vector<ModuleType> moduleTypes(ModuleLibrary& library) {
+  std::vector<ModuleType> types;
+  for (std::int32_t index = 0; index < kMostModuleTypes; ++index) {
     vornel::ModuleProperties properties{};
-    if (library.getModuleProperties(count, &properties) == 0) break;
-    ++count;
+    if (library.getModuleProperties(index, &properties) == 0) break;
+    types.push_back({index, textOrEmpty(properties.name), textOrEmpty(properties.identifier),
+                     properties.version});
   }
-  return count;
+  return types;
+}
+
+std::int32_t countModuleTypes(ModuleLibrary& library) {
+  return static_cast<std::int32_t>(moduleTypes(library).size());
 }
 
 ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex,

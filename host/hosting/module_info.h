@@ -24,8 +24,16 @@ struct ModuleInfo {
 // The most module types semhost asks a library about.
 inline constexpr std::int32_t kMostModuleTypes = 1024;
 
-// The number of module types the library describes: getModuleProperties answers 1 for indices 0
-// to count - 1 (asked up to kMostModuleTypes).
+// One module type's properties, as getModuleProperties gives them.
+struct ModuleType {
+  std::int32_t index;
+  std::string name, identifier;
+  std::int32_t version;
+};
+
+// The module types the library describes: getModuleProperties answers 1 for indices 0 to
+// count - 1 (asked up to kMostModuleTypes). No instance is made.
+std::vector<ModuleType> moduleTypes(ModuleLibrary& library);
 std::int32_t countModuleTypes(ModuleLibrary& library);
 
 // Asks the library for the properties of module type `moduleIndex` and for the descriptions of

@@ -189,7 +189,7 @@ semhost_cli_test(semhost_error_no_exports STATUS 2 ARGS info $<TARGET_FILE:no_ex
 # --- list and bench
 semhost_cli_test(semhost_list_goes_on_past_files_that_are_no_modules STATUS 0 ARGS list .
   SETTINGS "-DTRUNCATED_COPY=${module}|20000|cut.sem" -DMAKE_FILES=notes.txt -DSTDERR_LINES=0
-           "-DSTDOUT_MATCH=^File +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
+           "-DSTDOUT_MATCH=^File +Type +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
 semhost_cli_test(semhost_list_json STATUS 0 ARGS list --json .
   SETTINGS -DMAKE_FILES=notes.txt
            "-DSTDOUT_MATCH=^{\n  \"folder\": \".\",\n  \"semhost\": \"[^\"]+\",\n  \"files\": \\[\n    {\n      \"file\": \"notes.txt\",\n      \"build\": null,")
