@@ -63,49 +63,93 @@ class SoundFileInput : public InputSignal {
 };
 #endif
 
-// The audio inputs named by --audio, before and after the render length is known.
+// The audio inputs named by --audio, before and after the render's rate and length are known.
 struct AudioSource {
   std::int32_t pin;
   std::string spelling;
-  std::optional<Generator> generator;
+  bool isFile = false;
+  std::optional<Generator> generator;   // parsed at the render's rate
   std::unique_ptr<InputSignal> signal;  // a sound file's at first, a generator's once made
   std::int64_t fileFrames = -1;         // for sound files: the frames their header claims
+  double fileRate = 0.0;                // for sound files: the rate their header gives
 };
 
-std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampleRate,
-                                           std::int64_t& frames, const Notes& notes) {
-#if SEMHOST_READS_SOUND_FILES
-  SoundFileReader reader = openSoundFile(path);
-  if (reader.sampleRate() != sampleRate) {
-    char rates[96];
-    std::snprintf(rates, sizeof rates, "is at %g Hz; its samples are played as they stand at %g Hz",
-                  reader.sampleRate(), sampleRate);
-    notes.say(path + " " + rates);
+// Whether `spelling` names a generator, well formed or not (parseGenerator says which at the
+// render's rate), rather than a file.
+bool namesGenerator(const std::string& spelling) {
+  try {
+    return parseGenerator(spelling, kHighestRate).has_value();
+  } catch (const UserError&) {
+    return true;
   }
-  frames = reader.frames();
-  return std::make_unique<SoundFileInput>(std::move(reader));
+}
+
+void openFileInput(AudioSource& source) {
+#if SEMHOST_READS_SOUND_FILES
+  SoundFileReader reader = openSoundFile(source.spelling);
+  source.fileFrames = reader.frames();
+  source.fileRate = reader.sampleRate();
+  source.signal = std::make_unique<SoundFileInput>(std::move(reader));
 #else
-  (void)sampleRate, (void)frames, (void)notes;
-  throw UserError("\"" + path + "\" is not a generator (" + generatorSpellings() +
+  throw UserError("\"" + source.spelling + "\" is not a generator (" + generatorSpellings() +
                   "), and this build of semhost reads no sound files: use a Linux build");
 #endif
 }
 
-std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins,
-                                      const Notes& notes) {
+std::string rateText(double rate) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.10g", rate);
+  return text;
+}
+
+// Opens the sound files; the generators wait for the render's rate (sourcesAtRate).
+std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins) {
   std::vector<AudioSource> sources;
   std::set<std::int32_t> named;
   for (const std::string& assignment : options.audio) {
     const auto [name, spelling] = splitAssignment(assignment, "--audio");
-    AudioSource source{pinByName(pins, name, PinKind::AudioInput), spelling, {}, nullptr, -1};
+    AudioSource source{
+        pinByName(pins, name, PinKind::AudioInput), spelling, false, {}, nullptr, -1, 0.0};
     if (!named.insert(source.pin).second) throw UserError("--audio names \"" + name + "\" twice");
-    source.generator = parseGenerator(spelling, options.sampleRate);
-    if (!source.generator) {
-      source.signal = openFileInput(spelling, options.sampleRate, source.fileFrames, notes);
-    }
+    source.isFile = !namesGenerator(spelling);
+    if (source.isFile) openFileInput(source);
     sources.push_back(std::move(source));
   }
   return sources;
+}
+
+// The render's rate: --rate, else the first sound input's, else 44100 Hz.
+double renderRate(const ApplyOptions& options, const std::vector<AudioSource>& sources) {
+  if (options.rateGiven) return options.sampleRate;
+  for (const auto& source : sources) {
+    if (source.isFile) return source.fileRate;
+  }
+  return options.sampleRate;
+}
+
+// Refuses sound inputs of another rate than the render's, and parses the generators at it.
+void sourcesAtRate(std::vector<AudioSource>& sources, double rate) {
+  for (auto& source : sources) {
+    if (!source.isFile) {
+      source.generator = parseGenerator(source.spelling, rate);
+    } else if (source.fileRate != rate) {
+      throw UserError(source.spelling + " is at " + rateText(source.fileRate) +
+                      " Hz, the render at " + rateText(rate) + " Hz: give --rate " +
+                      rateText(source.fileRate) + ", or an input at " + rateText(rate) + " Hz");
+    }
+  }
+}
+
+void sayShortInputs(const std::vector<AudioSource>& sources, std::int64_t length, double rate,
+                    const Notes& notes) {
+  for (const auto& source : sources) {
+    if (!source.isFile || source.fileFrames >= length) continue;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6g s", static_cast<double>(source.fileFrames) / rate);
+    notes.say(source.spelling + " holds " + std::to_string(source.fileFrames) + " samples (" +
+              seconds + "), the render " + std::to_string(length) +
+              ": its input is 0.0 after its end");
+  }
 }
 
 std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
@@ -201,16 +245,20 @@ int interruptedStatus(int signal) { return 128 + signal; }
 
 bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
 
-int runApply(const ApplyOptions& options) {
+int runApply(const ApplyOptions& given) {
+  checkOptions(given);
+  const Notes notes(given.quiet);
+  auto library = loadModule(given.modulePath);
+  const ModuleInfo info = readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount);
+  std::vector<AudioSource> sources = audioSources(given, info.table);
+  ApplyOptions options = given;
+  options.sampleRate = renderRate(given, sources);
   checkOptions(options);
-  const Notes notes(options.quiet);
-  auto library = loadModule(options.modulePath);
-  const ModuleInfo info =
-      readModuleInfo(*library, options.module.moduleIndex, options.module.pinCount);
-  std::vector<AudioSource> sources = audioSources(options, info.table, notes);
+  sourcesAtRate(sources, options.sampleRate);
   const std::map<std::int32_t, PinValue> chosen =
       assignedValues(info.table, options.settings, "--set");
   const std::int64_t length = renderLength(options, sources);
+  sayShortInputs(sources, length, options.sampleRate, notes);
   RenderPlan plan;
   plan.length = length;
   plan.blockSize = options.blockSize;

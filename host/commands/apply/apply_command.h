@@ -21,7 +21,8 @@ struct ApplyOptions {
   std::vector<std::string> audio;     // "PIN=SOURCE": a generator spelling or a sound file
   std::vector<std::string> settings;  // "PIN=VALUE": start values in place of the defaults
   std::vector<std::string> changes;   // pairs "SECONDS", "PIN=VALUE": changes during the render
-  double sampleRate = 44100.0;
+  double sampleRate = 44100.0;  // the render's: --rate, else the first sound input's, else this
+  bool rateGiven = false;       // --rate was given
   std::int32_t blockSize = 1024;
   std::optional<double> seconds;
   bool csv = false;

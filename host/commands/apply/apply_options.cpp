@@ -41,8 +41,13 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
       ->expected(2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("SECONDS PIN=VALUE");
-  addNumberOption(apply, "--rate", "Sample rate in Hz, above 0 and at most 10 MHz (default 44100)",
-                  [&o](const std::string& t) { o.sampleRate = finiteNumberOption("--rate", t); });
+  addNumberOption(apply, "--rate",
+                  "Sample rate in Hz, above 0 and at most 10 MHz (default: the rate of the first "
+                  "sound-file input, else 44100); sound inputs of another rate are refused",
+                  [&o](const std::string& t) {
+                    o.sampleRate = finiteNumberOption("--rate", t);
+                    o.rateGiven = true;
+                  });
   addNumberOption(apply, "--block", "Samples per block, 1 to 1048576 (default 1024)",
                   [&o](const std::string& t) { o.blockSize = blockSizeOption(t); });
   addNumberOption(apply, "--seconds",
