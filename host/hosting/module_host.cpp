@@ -36,7 +36,11 @@ ModuleHost::~ModuleHost() {
 
 bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
   hostBeingMade = this;
+  if (options_.trace != nullptr) options_.trace->begin();
   record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+  if (options_.trace != nullptr) {
+    options_.trace->exportCall("makeModule", index, kind, reinterpret_cast<std::intptr_t>(record_));
+  }
   hostBeingMade = nullptr;
   if (record_ != nullptr) hostsByRecord()[record_] = this;
   return record_ != nullptr;
@@ -52,7 +56,11 @@ vornel::HostRecord& ModuleHost::liveRecord() const {
 std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
                                   void* pointer, float opt) {
   vornel::HostRecord& record = liveRecord();
-  return record.dispatch(&record, static_cast<std::int32_t>(command), index, value, pointer, opt);
+  const auto code = static_cast<std::int32_t>(command);
+  if (options_.trace != nullptr) options_.trace->begin();
+  const std::intptr_t result = record.dispatch(&record, code, index, value, pointer, opt);
+  if (options_.trace != nullptr) options_.trace->command(code, index, value, pointer, opt, result);
+  return result;
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -105,7 +113,9 @@ void ModuleHost::forget() {
 
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
   vornel::HostRecord& record = liveRecord();
+  if (options_.trace != nullptr) options_.trace->begin();
   record.process(record.instance, offset, count);
+  if (options_.trace != nullptr) options_.trace->process(offset, count);
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {
@@ -113,7 +123,9 @@ void ModuleHost::sendEvent(const vornel::HostEvent& event) {
   events_.push_back(event);
   asleep_ = false;
   vornel::HostEvent copy = event;
+  if (options_.trace != nullptr) options_.trace->begin();
   record.event(record.instance, &copy);
+  if (options_.trace != nullptr) options_.trace->event(event);
 }
 
 void ModuleHost::sendPinState(std::int32_t pin, vornel::PinState state) {
@@ -199,7 +211,14 @@ std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int
   // What semhost allocates to answer is not the module's allocation.
   PauseAllocationCount pause;
   host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
-  return host->answer(request, index, value, pointer);
+  const std::intptr_t answer = host->answer(request, index, value, pointer);
+  if (Trace* trace = host->options_.trace) {
+    const bool resolved = request == static_cast<std::int32_t>(HostRequest::ResolvePath) &&
+                          answer != 0 && pointer != nullptr;
+    trace->request(request, index, value, pointer, opt, answer,
+                   resolved ? std::string(static_cast<const char*>(pointer)) : "");
+  }
+  return answer;
 }
 
 std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::int32_t value,

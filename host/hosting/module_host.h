@@ -19,6 +19,7 @@
 #include "abi/pin_description.h"
 #include "abi/pin_state.h"
 #include "host/hosting/pin_table_view.h"
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -46,6 +47,8 @@ struct HostOptions {
   // Told of every ResolvePath answer: the path, and whether it fitted the module's buffer (when
   // it does not, the module is answered 0 and an empty path).
   std::function<void(const std::string& path, bool fitted)> onResolvePath;
+  // Told of every call between semhost and the instance; none when null.
+  Trace* trace = nullptr;
 };
 
 // Plays the host's side for one instance of a module: creates it, answers and records its

@@ -42,9 +42,11 @@ std::int32_t countModuleTypes(ModuleLibrary& library) {
 }
 
 ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex,
-                          std::optional<std::int32_t> pinCount) {
+                          std::optional<std::int32_t> pinCount, Trace* trace) {
   vornel::ModuleProperties properties{};
-  if (library.getModuleProperties(moduleIndex, &properties) == 0) {
+  const std::int32_t described = library.getModuleProperties(moduleIndex, &properties);
+  if (trace != nullptr) trace->exportCall("getModuleProperties", moduleIndex, 0, described);
+  if (described == 0) {
     throw UserError(library.path() + " has no module type " + std::to_string(moduleIndex) +
                     " (getModuleProperties answered 0)");
   }
@@ -56,6 +58,7 @@ ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex,
   info.version = properties.version;
   HostOptions options;
   options.pinCount = pinCount;
+  options.trace = trace;
   ModuleHost host(library, options);
   makeForCommand(host, library.path(), moduleIndex);
   host.describePins();

@@ -7,6 +7,7 @@
 
 #include "abi/pin_description.h"
 #include "host/hosting/pin_table_view.h"
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -38,9 +39,11 @@ std::int32_t countModuleTypes(ModuleLibrary& library);
 
 // Asks the library for the properties of module type `moduleIndex` and for the descriptions of
 // one instance of it (closed again), numbered by the table `pinCount` builds (see PinTableView).
-// Throws UserError when getModuleProperties answers 0 or makeModule answers null.
+// Throws UserError when getModuleProperties answers 0 or makeModule answers null. Every call is
+// told to `trace` when there is one.
 ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex = 0,
-                          std::optional<std::int32_t> pinCount = std::nullopt);
+                          std::optional<std::int32_t> pinCount = std::nullopt,
+                          Trace* trace = nullptr);
 
 // The text of a description's field, "" when the module left it null.
 std::string textOrEmpty(const char* text);

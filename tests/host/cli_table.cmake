@@ -277,3 +277,23 @@ semhost_cli_test(semhost_apply_path_of_the_buffers_size STATUS 0
 semhost_cli_test(semhost_apply_path_one_byte_shorter STATUS 0
   ARGS ${apply_args} "--set=Use File?=Yes" "--set=File Name=${cut_path}" --quiet
   SETTINGS "-DMAKE_DIRS=${deep}" "-DONLY_FILES=out.wav|${cut_path}")
+
+# --- --trace: every call between semhost and the module
+# A short render of our module, against a golden trace with its addresses masked: the first three
+# process calls, then one per second of audio (3 s at 16 Hz in blocks of 8).
+semhost_cli_test(semhost_apply_trace_golden STATUS 0
+  ARGS apply ${module} --audio Input=ramp:1 --audio Next=clock:4 --rate 16 --seconds 3 --block 8
+       --csv -o out.csv --trace trace.txt --quiet
+  SETTINGS -DWRITTEN_FILE=trace.txt -DWRITTEN_EXPECTED=${golden}/apply_trace.txt -DMASK_ADDRESSES=ON
+           "-DONLY_FILES=out.csv|trace.txt")
+# A constant --audio source is announced as a one-off change (state 1); the module then asks to
+# sleep in its first block and gets no process call after it.
+semhost_cli_test(semhost_apply_constant_source_sleeps STATUS 0
+  ARGS apply ${module} --audio Input=const:0.5 --audio Next=const:0 --rate 16 --seconds 2 --block 8
+       --csv -o out.csv --trace - --trace-format json --quiet
+  SETTINGS "-DSTDERR_MATCH=\n{\"call\":\"event\",\"type\":0,\"index\":0,\"value\":1,[^\n]*\n"
+           "-DSTDERR_MATCH_ALSO=\n{\"call\":\"process\",\"offset\":0,\"count\":8,\"calls\":1,\"samples\":8}\n{\"call\":\"request\",\"request\":10,\"name\":\"Suspend\",[^\n]*\"during\":true}\n{\"call\":\"command\",\"command\":1,\"name\":\"Close\",[^\n]*\n$")
+semhost_cli_test(semhost_error_trace_format STATUS 2 ARGS ${apply_args} --trace-format xml
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=^semhost: [^\n]*--trace-format")
+semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace old.wav
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")

@@ -12,6 +12,7 @@
 #include "host/commands/apply/data_file_watch.h"
 #include "host/commands/apply/outputs.h"
 #include "host/commands/apply/progress_line.h"
+#include "host/commands/apply/trace_output.h"
 #include "host/common/crash_guard.h"
 #include "host/common/notes.h"
 #include "host/common/output_file.h"
@@ -249,7 +250,9 @@ int runApply(const ApplyOptions& given) {
   checkOptions(given);
   const Notes notes(given.quiet);
   auto library = loadModule(given.modulePath);
-  const ModuleInfo info = readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount);
+  TraceOutput trace(given.tracePath, given.traceJson ? TraceFormat::Json : TraceFormat::Text);
+  const ModuleInfo info =
+      readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount, trace.trace());
   std::vector<AudioSource> sources = audioSources(given, info.table);
   ApplyOptions options = given;
   options.sampleRate = renderRate(given, sources);
@@ -282,15 +285,18 @@ int runApply(const ApplyOptions& given) {
 
   std::vector<std::string> outputPaths = {options.outputPath};
   if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
+  if (const auto traceFile = trace.file()) outputPaths.push_back(*traceFile);
   checkOutputPaths(outputPaths, options.force, filesRead(options, sources));
 
   catchInterrupts();
   Outputs outputs(options, info, length);
+  trace.open();
   CrashGuard::install();
 
   DataFileWatch dataFiles(notes);
   HostOptions hostOptions;
   hostOptions.pinCount = options.module.pinCount;
+  hostOptions.trace = trace.trace();
   hostOptions.dataDirectory = options.dataDirectory;
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
@@ -334,6 +340,7 @@ int runApply(const ApplyOptions& given) {
   }
   dataFiles.sayChanges();
   outputs.commit();
+  trace.commit();
   return 0;
 }
 
