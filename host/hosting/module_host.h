@@ -1,7 +1,8 @@
 #pragma once
 
 // semhost, host/hosting/: one instance played as the host plays it. module_host holds the host
-// record and answers the callback; pin_access the rules for a module's pins; module_info and
+// record and answers the callback; pin_table_view numbers the pins by the module's pin table;
+// trace records every call; pin_access the rules for a module's pins; module_info and
 // pin_names its description; pin_values the values users give pins; generators the signals that
 // feed audio inputs; startup announces the pins after open as the host does; render runs the
 // blocks and splits one where a change falls; allocation_count counts a module's allocation calls.
