@@ -224,7 +224,7 @@ set(other_module_errors
   "type_3_at|${all_pin_types}|--at|0|Type 3=1|pin \"Type 3\" has data type 3, which semhost cannot give a value"
   "int32_fraction|${all_pin_types}|--set=Count=1.5|pin \"Count\" \\(int32\\) takes a whole number from -2147483648 to 2147483647, not \"1.5\""
   "uint8_too_big|${all_pin_types}|--set=Byte=256|pin \"Byte\" \\(uint8\\) takes a whole number from 0 to 255, not \"256\""
-  "settable_list|${all_pin_types}|--set=Out=1|the module has no settable pin \"Out\"; its settable pins are \"Choice\", \"Label\", \"Byte\", \"Gain\", \"Count\"\n"
+  "settable_list|${all_pin_types}|--set=Out=1|the module has no settable pin \"Out\". its settable pins are \"Choice\", \"Label\", \"Byte\", \"Gain\", \"Count\"\n"
   "left_out_set|${left_out_pins}|--set=Spare=1|pin \"Spare\" is left out of the module's pin table \\(flag bit 10\\), so semhost cannot set or connect it"
   "left_out_audio|${left_out_pins}|--audio|Spare=ramp|pin \"Spare\" is left out of the module's pin table"
   "past_pin_count|${left_out_pins}|--pin-count|1|--set=Offset=1|pin \"Offset\" is past the pin count \\(1\\), so semhost cannot set or connect it"
