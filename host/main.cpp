@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
   info->add_flag("--json", json, "Print one JSON object instead of the table");
   semhost::ModuleChoice infoModule;
   semhost::addModuleOptions(*info, infoModule);
+  semhost::TraceChoice infoTrace;
+  semhost::addTraceOptions(*info, infoTrace);
+  bool infoForce = false;
+  info->add_flag("--force", infoForce, "Replace a --trace file that exists");
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
@@ -91,7 +95,7 @@ int main(int argc, char** argv) {
       semhost::CrashGuard::during("while it was asked for its properties and pins");
       semhost::runInfo(*semhost::loadModule(modulePath),
                        json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, infoModule,
-                       info->count("--module") > 0, std::cout);
+                       info->count("--module") > 0, infoTrace, infoForce, std::cout);
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);

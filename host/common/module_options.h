@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace semhost {
 
@@ -18,5 +19,14 @@ inline constexpr std::int32_t kMostPinCount = 256;
 
 // Adds --module INDEX (0 to 1023) and, where `withPinCount`, --pin-count N (0 to kMostPinCount).
 void addModuleOptions(CLI::App& app, ModuleChoice& choice, bool withPinCount = true);
+
+// Where the trace of every call between semhost and the module goes.
+struct TraceChoice {
+  std::string path;   // --trace FILE: "" = no trace, "-" = standard error
+  bool json = false;  // --trace-format json
+};
+
+// Adds --trace FILE and --trace-format text|json.
+void addTraceOptions(CLI::App& app, TraceChoice& choice);
 
 }  // namespace semhost

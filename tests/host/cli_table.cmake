@@ -297,3 +297,5 @@ semhost_cli_test(semhost_error_trace_format STATUS 2 ARGS ${apply_args} --trace-
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=^semhost: [^\n]*--trace-format")
 semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace old.wav
   SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
+semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
+  SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")

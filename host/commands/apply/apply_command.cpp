@@ -12,7 +12,6 @@
 #include "host/commands/apply/data_file_watch.h"
 #include "host/commands/apply/outputs.h"
 #include "host/commands/apply/progress_line.h"
-#include "host/commands/apply/trace_output.h"
 #include "host/common/crash_guard.h"
 #include "host/common/notes.h"
 #include "host/common/output_file.h"
@@ -25,6 +24,7 @@
 #include "host/hosting/pin_values.h"
 #include "host/hosting/render.h"
 #include "host/hosting/startup.h"
+#include "host/hosting/trace_output.h"
 #include "host/loading/module_library.h"
 #if SEMHOST_READS_SOUND_FILES
 #include "host/formats/sound_file_reader.h"
@@ -250,7 +250,7 @@ int runApply(const ApplyOptions& given) {
   checkOptions(given);
   const Notes notes(given.quiet);
   auto library = loadModule(given.modulePath);
-  TraceOutput trace(given.tracePath, given.traceJson ? TraceFormat::Json : TraceFormat::Text);
+  TraceOutput trace(given.trace);
   const ModuleInfo info =
       readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount, trace.trace());
   std::vector<AudioSource> sources = audioSources(given, info.table);

@@ -29,9 +29,8 @@ struct ApplyOptions {
   std::string plotPath;  // "" = no plot
   std::string dataDirectory;
   bool force = false;
-  bool quiet = false;     // no notes
-  std::string tracePath;  // "" = no trace, "-" = standard error
-  bool traceJson = false;
+  bool quiet = false;  // no notes
+  TraceChoice trace;
 };
 
 // Exit status of a run that a signal cancelled: 128 + the signal's number (130 for SIGINT, 143

@@ -61,15 +61,7 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "Directory in which the module's data file names are resolved (default: the "
                    "current directory)");
   apply.add_flag("--force", o.force, "Replace output files that exist");
-  apply.add_option("--trace", o.tracePath,
-                   "Write every call between semhost and the module to this file, one line each "
-                   "(\"-\": standard error, as it happens): commands, events, requests with "
-                   "semhost's answers, process calls (the first three, then one per second)");
-  apply
-      .add_option_function<std::string>(
-          "--trace-format", [&o](const std::string& format) { o.traceJson = format == "json"; },
-          "text (the default) or json: one JSON object per line")
-      ->check(CLI::IsMember({"text", "json"}));
+  addTraceOptions(apply, o.trace);
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "host/commands/info/info_json.h"
+#include "host/common/output_file.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_names.h"
+#include "host/hosting/trace_output.h"
 
 namespace semhost {
 
@@ -119,8 +121,13 @@ void printText(const ModuleInfo& info, std::int32_t typeCount, std::ostream& out
 }  // namespace
 
 void runInfo(ModuleLibrary& library, InfoFormat format, const ModuleChoice& choice,
-             bool moduleNamed, std::ostream& out) {
-  const ModuleInfo info = readModuleInfo(library, choice.moduleIndex, choice.pinCount);
+             bool moduleNamed, const TraceChoice& traceChoice, bool force, std::ostream& out) {
+  TraceOutput trace(traceChoice);
+  if (const auto file = trace.file()) checkOutputPaths({*file}, force, {library.path()});
+  trace.open();
+  const ModuleInfo info =
+      readModuleInfo(library, choice.moduleIndex, choice.pinCount, trace.trace());
+  trace.commit();
   if (format == InfoFormat::Json) {
     out << infoJson(info, countModuleTypes(library)) << '\n';
   } else {

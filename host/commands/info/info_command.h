@@ -15,7 +15,9 @@ enum class InfoFormat { Text, Json };
 // `choice.pinCount` builds, as a table for people or as one JSON object for tools; with
 // `moduleNamed` false the text also says how many module types the library has. Throws
 // UserError when the module refuses to describe itself.
+// `trace` says where the calls between semhost and the module are traced; a trace file that
+// exists is replaced only with `force`.
 void runInfo(ModuleLibrary& library, InfoFormat format, const ModuleChoice& choice,
-             bool moduleNamed, std::ostream& out);
+             bool moduleNamed, const TraceChoice& trace, bool force, std::ostream& out);
 
 }  // namespace semhost

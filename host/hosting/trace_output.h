@@ -3,18 +3,19 @@
 #include <optional>
 #include <string>
 
+#include "host/common/module_options.h"
 #include "host/common/output_file.h"
 #include "host/hosting/trace.h"
 
 namespace semhost {
 
-// Where apply's --trace goes: standard error as it happens ("-"), or a file. A file's lines wait
+// Where --trace goes: standard error as it happens ("-"), or a file. A file's lines wait
 // in memory until open() (once the output paths are checked, before the render), then go to a
 // temporary file beside it that commit() puts in place; a crash removes it, as the other outputs.
 class TraceOutput {
  public:
   // No trace for an empty path.
-  TraceOutput(const std::string& path, TraceFormat format);
+  explicit TraceOutput(const TraceChoice& choice);
   TraceOutput(const TraceOutput&) = delete;
   TraceOutput& operator=(const TraceOutput&) = delete;
 

@@ -1,4 +1,4 @@
-#include "host/commands/apply/trace_output.h"
+#include "host/hosting/trace_output.h"
 
 #include <cstdio>
 
@@ -6,8 +6,10 @@
 
 namespace semhost {
 
-TraceOutput::TraceOutput(const std::string& path, TraceFormat format) : path_(path) {
-  if (!path.empty()) trace_.emplace(format, [this](const std::string& line) { write(line); });
+TraceOutput::TraceOutput(const TraceChoice& choice) : path_(choice.path) {
+  if (path_.empty()) return;
+  trace_.emplace(choice.json ? TraceFormat::Json : TraceFormat::Text,
+                 [this](const std::string& line) { write(line); });
 }
 
 std::optional<std::string> TraceOutput::file() const {
