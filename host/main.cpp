@@ -54,6 +54,12 @@ int main(int argc, char** argv) {
   info->add_option("MODULE", modulePath, "Path of the module library (e.g. Module.sem)")
       ->required();
   info->add_flag("--json", json, "Print one JSON object instead of the table");
+  semhost::ModuleChoice infoModule;
+  semhost::addModuleOptions(*info, infoModule);
+  semhost::TraceChoice infoTrace;
+  semhost::addTraceOptions(*info, infoTrace);
+  bool infoForce = false;
+  info->add_flag("--force", infoForce, "Replace a --trace file that exists");
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
@@ -66,7 +72,9 @@ int main(int argc, char** argv) {
 
   std::string folder;
   CLI::App* list = app.add_subcommand(
-      "list", "List the module files in a folder: name, identifier, version and build of each");
+      "list",
+      "List the module files in a folder: a line per module type, with its index, name, "
+      "identifier and version, and the build of each file");
   list->add_option("FOLDER", folder,
                    "The folder: every file in it (not in its subfolders) is listed, files that "
                    "are no modules with the reason")
@@ -75,7 +83,9 @@ int main(int argc, char** argv) {
 
   semhost::BenchOptions benchOptions;
   CLI::App* bench = app.add_subcommand(
-      "bench", "Measure a module's cost per block against a plain copy, for four clock patterns");
+      "bench",
+      "Measure a module's cost per block against a plain copy, for four clock patterns on its "
+      "clock input (once, without patterns, for a module without audio inputs)");
   semhost::addBenchOptions(*bench, benchOptions);
 
   try {
@@ -84,7 +94,8 @@ int main(int argc, char** argv) {
       semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
       semhost::CrashGuard::during("while it was asked for its properties and pins");
       semhost::runInfo(*semhost::loadModule(modulePath),
-                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
+                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, infoModule,
+                       info->count("--module") > 0, infoTrace, infoForce, std::cout);
       return 0;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);

@@ -28,7 +28,7 @@ ModuleHost* hostBeingMade = nullptr;
 }  // namespace
 
 ModuleHost::ModuleHost(ModuleLibrary& library, HostOptions options)
-    : library_(library), options_(std::move(options)) {}
+    : library_(library), options_(std::move(options)), table_({}, options_.pinCount) {}
 
 ModuleHost::~ModuleHost() {
   if (alive()) close();
@@ -36,7 +36,11 @@ ModuleHost::~ModuleHost() {
 
 bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
   hostBeingMade = this;
+  if (options_.trace != nullptr) options_.trace->begin();
   record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+  if (options_.trace != nullptr) {
+    options_.trace->exportCall("makeModule", index, kind, reinterpret_cast<std::intptr_t>(record_));
+  }
   hostBeingMade = nullptr;
   if (record_ != nullptr) hostsByRecord()[record_] = this;
   return record_ != nullptr;
@@ -52,37 +56,29 @@ vornel::HostRecord& ModuleHost::liveRecord() const {
 std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
                                   void* pointer, float opt) {
   vornel::HostRecord& record = liveRecord();
-  return record.dispatch(&record, static_cast<std::int32_t>(command), index, value, pointer, opt);
+  const auto code = static_cast<std::int32_t>(command);
+  if (options_.trace != nullptr) options_.trace->begin();
+  const std::intptr_t result = record.dispatch(&record, code, index, value, pointer, opt);
+  if (options_.trace != nullptr) options_.trace->command(code, index, value, pointer, opt, result);
+  return result;
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
-  pins_.clear();
+  std::vector<vornel::PinDescription> descriptions;
   for (std::int32_t i = 0;; ++i) {
     vornel::PinDescription d{};
     if (command(HostCommand::GetPinProperties, i, 0, &d) == 0) break;
-    pins_.push_back(d);
+    descriptions.push_back(d);
   }
-  return pins_;
+  table_ = PinTableView(std::move(descriptions), options_.pinCount);
+  return table_.pins();
 }
-
-std::int32_t ModuleHost::findPin(const std::string& name) const {
-  for (std::size_t i = 0; i < pins_.size(); ++i) {
-    if (pins_[i].name != nullptr && name == pins_[i].name) return static_cast<std::int32_t>(i);
-  }
-  return -1;
-}
-
-std::int32_t ModuleHost::tableIndexOf(std::int32_t pin) const {
-  return semhost::tableIndexOf(pins_, pin);
-}
-
-std::int32_t ModuleHost::tableEntryCount() const { return semhost::tableEntryCount(pins_); }
 
 void ModuleHost::connect() {
   connectPins(
-      pins_, [this](std::int32_t pin) { return buffer(pin); },
+      table_.pins(), [this](std::int32_t pin) { return buffer(pin); },
       [this](std::int32_t pin) {
-        const char* initial = pins_[pin].defaultText;
+        const char* initial = table_.pins()[pin].defaultText;
         texts_[pin] = initial != nullptr ? initial : "";
         return texts_[pin].c_str();
       });
@@ -117,7 +113,9 @@ void ModuleHost::forget() {
 
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
   vornel::HostRecord& record = liveRecord();
+  if (options_.trace != nullptr) options_.trace->begin();
   record.process(record.instance, offset, count);
+  if (options_.trace != nullptr) options_.trace->process(offset, count);
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {
@@ -125,39 +123,34 @@ void ModuleHost::sendEvent(const vornel::HostEvent& event) {
   events_.push_back(event);
   asleep_ = false;
   vornel::HostEvent copy = event;
+  if (options_.trace != nullptr) options_.trace->begin();
   record.event(record.instance, &copy);
+  if (options_.trace != nullptr) options_.trace->event(event);
 }
 
-void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {
-  sendEvent(pinStateEvent(index, static_cast<std::int32_t>(state)));
+void ModuleHost::sendPinState(std::int32_t pin, vornel::PinState state) {
+  sendEvent(pinStateEvent(pin, static_cast<std::int32_t>(state)));
 }
 
-bool ModuleHost::described(std::int32_t pin) const {
-  return pin >= 0 && static_cast<std::size_t>(pin) < pins_.size();
+bool ModuleHost::inTable(std::int32_t pin) const {
+  return pin >= 0 && static_cast<std::size_t>(pin) < table_.pins().size();
 }
 
-void ModuleHost::announce(std::int32_t pin, vornel::PinState state) {
-  const std::int32_t entry = tableIndexOf(pin);
-  if (entry >= 0) sendPinState(entry, state);
+template <typename Value>
+void ModuleHost::store(std::int32_t pin, const Value& value) {
+  if (inTable(pin)) storeInVariable(table_.pins()[pin], value);
+  sendPinState(pin, vornel::PinState::OneOff);
 }
 
-void ModuleHost::reportChange(std::int32_t pin) { announce(pin, vornel::PinState::OneOff); }
-
-void ModuleHost::setFloat(std::int32_t pin, float value) {
-  if (described(pin)) storeInVariable(pins_[pin], value);
-  reportChange(pin);
-}
-
-void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) {
-  if (described(pin)) storeInVariable(pins_[pin], choice);
-  reportChange(pin);
-}
+void ModuleHost::setFloat(std::int32_t pin, float value) { store(pin, value); }
+void ModuleHost::setChoice(std::int32_t pin, std::int16_t choice) { store(pin, choice); }
+void ModuleHost::setWord(std::int32_t pin, std::int32_t value) { store(pin, value); }
+void ModuleHost::setByte(std::int32_t pin, std::uint8_t value) { store(pin, value); }
 
 void ModuleHost::setText(std::int32_t pin, const std::string& text) {
   texts_[pin] = text;
   const char* address = texts_[pin].c_str();
-  if (described(pin)) storeInVariable(pins_[pin], address);
-  reportChange(pin);
+  store(pin, address);
 }
 
 float* ModuleHost::buffer(std::int32_t pin) {
@@ -188,6 +181,12 @@ std::string ModuleHost::resolvedDataPath(std::int32_t pin) const {
   return directory + (separated ? "" : "/") + name;
 }
 
+std::intptr_t ModuleHost::pinBuffer(std::int32_t pin) {
+  // Only the table's audio entries have a buffer: a spare index gets none of another pin's.
+  if (!inTable(pin) || !isAudio(table_.pins()[pin])) return 0;
+  return reinterpret_cast<std::intptr_t>(buffer(pin));
+}
+
 std::intptr_t ModuleHost::resolvePath(std::int32_t pin, std::int32_t size, void* buffer) {
   if (buffer == nullptr || size < 1) return 0;
   const std::string path = resolvedDataPath(pin);
@@ -212,15 +211,21 @@ std::intptr_t SEM_CALL ModuleHost::callback(vornel::HostRecord* record, std::int
   // What semhost allocates to answer is not the module's allocation.
   PauseAllocationCount pause;
   host->requests_.push_back({request, index, value, reinterpret_cast<std::intptr_t>(pointer), opt});
-  return host->answer(request, index, value, pointer);
+  const std::intptr_t answer = host->answer(request, index, value, pointer);
+  if (Trace* trace = host->options_.trace) {
+    const bool resolved = request == static_cast<std::int32_t>(HostRequest::ResolvePath) &&
+                          answer != 0 && pointer != nullptr;
+    trace->request(request, index, value, pointer, opt, answer,
+                   resolved ? std::string(static_cast<const char*>(pointer)) : "");
+  }
+  return answer;
 }
 
 std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::int32_t value,
                                  void* pointer) {
   switch (static_cast<HostRequest>(request)) {
-    case HostRequest::GetPinCount:
-      return options_.pinCount.value_or(static_cast<std::int32_t>(pins_.size()));
-    case HostRequest::GetPinBuffer: return reinterpret_cast<std::intptr_t>(buffer(index));
+    case HostRequest::GetPinCount: return table_.pinCount();
+    case HostRequest::GetPinBuffer: return pinBuffer(index);
     case HostRequest::GetStatusTag: return options_.statusTag;
     case HostRequest::ResolvePath: return resolvePath(index, value, pointer);
     case HostRequest::Suspend: asleep_ = true; return 0;
@@ -230,8 +235,11 @@ std::intptr_t ModuleHost::answer(std::int32_t request, std::int32_t index, std::
   return 0;
 }
 
-void makeForCommand(ModuleHost& host, const std::string& modulePath) {
-  if (!host.make()) throw UserError(modulePath + ": makeModule(0, 1) answered null");
+void makeForCommand(ModuleHost& host, const std::string& modulePath, std::int32_t moduleIndex) {
+  if (!host.make(moduleIndex)) {
+    throw UserError(modulePath + ": makeModule(" + std::to_string(moduleIndex) +
+                    ", 1) answered null");
+  }
 }
 
 }  // namespace semhost

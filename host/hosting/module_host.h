@@ -1,7 +1,8 @@
 #pragma once
 
 // semhost, host/hosting/: one instance played as the host plays it. module_host holds the host
-// record and answers the callback; pin_access the rules for a module's pins; module_info and
+// record and answers the callback; pin_table_view numbers the pins by the module's pin table;
+// trace records every call; pin_access the rules for a module's pins; module_info and
 // pin_names its description; pin_values the values users give pins; generators the signals that
 // feed audio inputs; startup announces the pins after open as the host does; render runs the
 // blocks and splits one where a change falls; allocation_count counts a module's allocation calls.
@@ -18,6 +19,8 @@
 #include "abi/host_request.h"
 #include "abi/pin_description.h"
 #include "abi/pin_state.h"
+#include "host/hosting/pin_table_view.h"
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -33,7 +36,7 @@ struct RequestRecord {
 
 // How the host answers the module's requests.
 struct HostOptions {
-  // Answer to GetPinCount; unset means the number of pins the module describes.
+  // Answer to GetPinCount; unset means the number of table entries the descriptions fill.
   std::optional<std::int32_t> pinCount;
   // Answer to GetStatusTag.
   std::intptr_t statusTag = 0x5747;
@@ -45,12 +48,15 @@ struct HostOptions {
   // Told of every ResolvePath answer: the path, and whether it fitted the module's buffer (when
   // it does not, the module is answered 0 and an empty path).
   std::function<void(const std::string& path, bool fitted)> onResolvePath;
+  // Told of every call between semhost and the instance; none when null.
+  Trace* trace = nullptr;
 };
 
 // Plays the host's side for one instance of a module: creates it, answers and records its
 // requests, owns its pin buffers and pin values, sends commands and events, and runs blocks
-// through the process entry that the HostRecord holds at that moment. Once the instance is closed
-// (or abandoned) every call that would reach it throws std::logic_error.
+// through the process entry that the HostRecord holds at that moment. Pins are numbered by the
+// module's pin table (see PinTableView): `pin` below is always a table index. Once the instance
+// is closed (or abandoned) every call that would reach it throws std::logic_error.
 class ModuleHost {
  public:
   explicit ModuleHost(ModuleLibrary& library, HostOptions options = {});
@@ -65,18 +71,15 @@ class ModuleHost {
 
   std::intptr_t command(vornel::HostCommand command, std::int32_t index = 0, std::int32_t value = 0,
                         void* pointer = nullptr, float opt = 0.0f);
-  // Asks for descriptions 0, 1, ... until one is refused, and keeps them.
+  // Asks for descriptions 0, 1, ... until one is refused, keeps them and numbers the pins by the
+  // table they build with the pin count of the options; answers the table's pins.
   const std::vector<vornel::PinDescription>& describePins();
-  const std::vector<vornel::PinDescription>& pins() const { return pins_; }
-  // Index of the described pin with this name, or -1.
-  std::int32_t findPin(const std::string& name) const;
-  // Where the module's pin table holds a described pin: descriptions that entersPinTable leaves
-  // out are not in it and the later ones move up. -1 for a left-out pin.
-  std::int32_t tableIndexOf(std::int32_t pin) const;
-  // Table entries filled from descriptions.
-  std::int32_t tableEntryCount() const;
+  // The table's pins, by table index (empty before describePins).
+  const std::vector<vornel::PinDescription>& pins() const { return table_.pins(); }
+  const PinTableView& table() const { return table_; }
   // Stores the host's buffer address in every audio pin's variable and the address of the
-  // pin's text (its default at first) in every text pin's variable.
+  // pin's text (its default at first) in every text pin's variable. Descriptions left out of the
+  // table and repeats have no variable the host could reach.
   void connect();
   // The usual start: describePins, connect, sample rate, block size, open.
   void start(float sampleRate = 44100.0f, std::int32_t blockSize = 1024);
@@ -87,17 +90,17 @@ class ModuleHost {
 
   void process(std::int32_t offset, std::int32_t count);
   void sendEvent(const vornel::HostEvent& event);
-  void sendPinState(std::int32_t index, vornel::PinState state);
-  // Reports a state change of a described pin's table entry; a pin left out of the table gets
-  // no event.
-  void announce(std::int32_t pin, vornel::PinState state);
-  // Stores a new value in the pin's variable (by description index), then reports a one-off
-  // change of its table entry, as the host does; a pin left out of the table gets no event.
+  void sendPinState(std::int32_t pin, vornel::PinState state);
+  // Stores a new value in the pin's variable (when the pin is in the table and has one), then
+  // reports a one-off change of the pin, as the host does: a float, a 16-bit choice, a 32-bit
+  // value (type 8), an 8-bit value (type 4), or the address of text the host keeps.
   void setFloat(std::int32_t pin, float value);
   void setChoice(std::int32_t pin, std::int16_t choice);
+  void setWord(std::int32_t pin, std::int32_t value);
+  void setByte(std::int32_t pin, std::uint8_t value);
   void setText(std::int32_t pin, const std::string& text);
 
-  // The host's sample buffer for a pin index (created on first use).
+  // The host's sample buffer for a pin (created on first use).
   float* buffer(std::int32_t pin);
   // Gives `pin` the buffer of `owner`, as a host may in a feedback patch: buffer(pin) answers it
   // from now on, and connect() (or start()) stores it in the pin's variable, so call this first.
@@ -121,16 +124,18 @@ class ModuleHost {
                                          std::int32_t index, std::int32_t value, void* pointer,
                                          float opt);
   std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
+  std::intptr_t pinBuffer(std::int32_t pin);  // the answer to GetPinBuffer
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
   void forget();  // drops the record: the host no longer reaches the instance
-  bool described(std::int32_t pin) const;  // pin is a described pin's index
-  void reportChange(std::int32_t pin);
+  bool inTable(std::int32_t pin) const;  // pin is a filled entry of the table
+  template <typename Value>
+  void store(std::int32_t pin, const Value& value);  // into the variable, then a one-off event
 
   ModuleLibrary& library_;
   HostOptions options_;
   vornel::HostRecord* record_ = nullptr;
-  std::vector<vornel::PinDescription> pins_;
+  PinTableView table_;
   std::map<std::int32_t, std::vector<float>> buffers_;
   std::map<std::int32_t, std::int32_t> bufferOwners_;  // pin -> pin whose buffer it uses
   std::map<std::int32_t, std::string> texts_;
@@ -139,7 +144,8 @@ class ModuleHost {
   bool asleep_ = false;
 };
 
-// makeModule(0, 1) for a command; throws UserError naming `modulePath` when the module refuses.
-void makeForCommand(ModuleHost& host, const std::string& modulePath);
+// makeModule(moduleIndex, 1) for a command; throws UserError naming `modulePath` when the module
+// refuses.
+void makeForCommand(ModuleHost& host, const std::string& modulePath, std::int32_t moduleIndex);
 
 }  // namespace semhost

@@ -26,20 +26,43 @@ std::vector<std::string> choicesOf(const vornel::PinDescription& pin) {
   return choices;
 }
 
-ModuleInfo readModuleInfo(ModuleLibrary& library) {
+std::vector<ModuleType> moduleTypes(ModuleLibrary& library) {
+  std::vector<ModuleType> types;
+  for (std::int32_t index = 0; index < kMostModuleTypes; ++index) {
+    vornel::ModuleProperties properties{};
+    if (library.getModuleProperties(index, &properties) == 0) break;
+    types.push_back({index, textOrEmpty(properties.name), textOrEmpty(properties.identifier),
+                     properties.version});
+  }
+  return types;
+}
+
+std::int32_t countModuleTypes(ModuleLibrary& library) {
+  return static_cast<std::int32_t>(moduleTypes(library).size());
+}
+
+ModuleInfo readModuleInfo(ModuleLibrary& library, std::int32_t moduleIndex,
+                          std::optional<std::int32_t> pinCount, Trace* trace) {
   vornel::ModuleProperties properties{};
-  if (library.getModuleProperties(0, &properties) == 0) {
-    throw UserError(library.path() +
-                    " refuses to describe itself (getModuleProperties answered 0)");
+  const std::int32_t described = library.getModuleProperties(moduleIndex, &properties);
+  if (trace != nullptr) trace->exportCall("getModuleProperties", moduleIndex, 0, described);
+  if (described == 0) {
+    throw UserError(library.path() + " has no module type " + std::to_string(moduleIndex) +
+                    " (getModuleProperties answered 0)");
   }
   ModuleInfo info;
+  info.moduleIndex = moduleIndex;
   info.name = textOrEmpty(properties.name);
   info.identifier = textOrEmpty(properties.identifier);
   info.aboutText = textOrEmpty(properties.aboutText);
   info.version = properties.version;
-  ModuleHost host(library);
-  makeForCommand(host, library.path());
-  info.pins = host.describePins();
+  HostOptions options;
+  options.pinCount = pinCount;
+  options.trace = trace;
+  ModuleHost host(library, options);
+  makeForCommand(host, library.path(), moduleIndex);
+  host.describePins();
+  info.table = host.table();
   return info;
 }
 

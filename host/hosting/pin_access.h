@@ -8,7 +8,7 @@
 #include "abi/pin_description.h"
 
 // What every harness that plays the host does with a module's pins, semhost's ModuleHost and the
-// fuzz host alike: the table index each description gets, the values a host stores in pin
+// fuzz host alike: the values a host stores in pin
 // variables, and the event that reports a change.
 namespace semhost {
 
@@ -22,12 +22,6 @@ inline bool isAudioInput(const vornel::PinDescription& d) {
 inline bool isAudioOutput(const vornel::PinDescription& d) {
   return isAudio(d) && d.direction == static_cast<std::int32_t>(vornel::PinDirection::Output);
 }
-
-// Where the module's pin table holds described pin `pin`: descriptions that entersPinTable leaves
-// out are not in it and the later ones move up. -1 for a left-out pin or one outside `pins`.
-std::int32_t tableIndexOf(const std::vector<vornel::PinDescription>& pins, std::int32_t pin);
-// Table entries filled from `pins`.
-std::int32_t tableEntryCount(const std::vector<vornel::PinDescription>& pins);
 
 // Stores `value` in the pin's variable as a host does, as its bytes: a float, a 16-bit choice, or
 // the address of a sample buffer or of text. Nothing for a pin without a variable.

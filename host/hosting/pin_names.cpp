@@ -19,10 +19,10 @@ std::string dataTypeName(std::int32_t dataType) {
   switch (dataType) {
     case 0: return "enum";
     case 1: return "text";
-    case 4: return "byte";
+    case 4: return "uint8";
     case 5: return "audio";
     case 6: return "float";
-    case 8: return "word";
+    case 8: return "int32";
     default: return "type " + std::to_string(dataType);
   }
 }

@@ -4,7 +4,6 @@
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_access.h"
-#include "host/hosting/pin_names.h"
 
 namespace semhost {
 
@@ -13,10 +12,13 @@ using vornel::PinDataType;
 namespace {
 
 bool isOfKind(const vornel::PinDescription& d, PinKind kind) {
-  if (kind == PinKind::AudioInput) {
-    return isAudioInput(d);
-  }
-  return !isAudio(d);
+  if (kind == PinKind::AudioInput) return isAudioInput(d);
+  return d.direction != static_cast<std::int32_t>(vornel::PinDirection::Output) &&
+         isSettableType(d.dataType);
+}
+
+const char* kindName(PinKind kind) {
+  return kind == PinKind::AudioInput ? "audio input pin" : "settable pin";
 }
 
 std::string quotedList(const std::vector<std::string>& names) {
@@ -27,6 +29,22 @@ std::string quotedList(const std::vector<std::string>& names) {
 }
 
 std::string quote(const std::string& text) { return "\"" + text + "\""; }
+
+std::string cannotGiveAValue(const vornel::PinDescription& d) {
+  return "pin " + quote(textOrEmpty(d.name)) + " has data type " + std::to_string(d.dataType) +
+         ", which semhost cannot give a value";
+}
+
+std::int64_t parseWhole(const vornel::PinDescription& d, const std::string& value,
+                        std::int64_t lowest, std::int64_t highest, const char* reading) {
+  const auto number = parseWholeNumber(value, lowest, highest);
+  if (!number) {
+    throw UserError("pin " + quote(textOrEmpty(d.name)) + " (" + reading +
+                    ") takes a whole number from " + std::to_string(lowest) + " to " +
+                    std::to_string(highest) + ", not " + quote(value));
+  }
+  return *number;
+}
 
 float parseFloat(const std::string& pinName, const std::string& value) {
   const auto number = parseFloatValue(value);
@@ -63,18 +81,43 @@ std::pair<std::string, std::string> splitAssignment(const std::string& text,
   return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
-std::int32_t pinByName(const std::vector<vornel::PinDescription>& pins, const std::string& name,
-                       PinKind kind) {
+bool isSettableType(std::int32_t dataType) {
+  switch (static_cast<PinDataType>(dataType)) {
+    case PinDataType::Enumeration:
+    case PinDataType::Text:
+    case PinDataType::Byte:
+    case PinDataType::Float:
+    case PinDataType::Word: return true;
+    default: return false;
+  }
+}
+
+std::int32_t pinByName(const PinTableView& table, const std::string& name, PinKind kind) {
+  const auto& pins = table.pins();
   std::vector<std::string> valid;
   for (std::size_t i = 0; i < pins.size(); ++i) {
-    if (!isOfKind(pins[i], kind)) continue;
     const std::string pinName = textOrEmpty(pins[i].name);
-    if (pinName == name) return static_cast<std::int32_t>(i);
-    valid.push_back(pinName);
+    if (isOfKind(pins[i], kind)) {
+      if (pinName == name) return static_cast<std::int32_t>(i);
+      valid.push_back(pinName);
+    } else if (pinName == name && kind == PinKind::Settable && !isAudio(pins[i]) &&
+               !isSettableType(pins[i].dataType)) {
+      throw UserError(cannotGiveAValue(pins[i]));
+    }
   }
-  const char* what = kind == PinKind::AudioInput ? "audio input pin" : "settable pin";
-  throw UserError("the module has no " + std::string(what) + " " + quote(name) + "; its " + what +
-                  "s are " + quotedList(valid));
+  const auto& descriptions = table.descriptions();
+  for (std::size_t j = 0; j < descriptions.size(); ++j) {
+    if (textOrEmpty(descriptions[j].name) == name &&
+        table.entryOf(static_cast<std::int32_t>(j)) < 0) {
+      throw UserError("pin " + quote(name) + " is " +
+                      (table.leftOut(static_cast<std::int32_t>(j))
+                           ? "left out of the module's pin table (flag bit 10)"
+                           : "past the pin count (" + std::to_string(table.pinCount()) + ")") +
+                      ", so semhost cannot set or connect it");
+    }
+  }
+  throw UserError("the module has no " + std::string(kindName(kind)) + " " + quote(name) +
+                  "; its " + kindName(kind) + "s are " + quotedList(valid));
 }
 
 PinValue parsePinValue(const vornel::PinDescription& d, std::int32_t pin,
@@ -86,17 +129,37 @@ PinValue parsePinValue(const vornel::PinDescription& d, std::int32_t pin,
     case PinDataType::Float: parsed.number = parseFloat(textOrEmpty(d.name), value); break;
     case PinDataType::Enumeration: parsed.choice = parseChoice(d, value); break;
     case PinDataType::Text: parsed.text = value; break;
-    default:
-      throw UserError("pin " + quote(textOrEmpty(d.name)) + " has data type " +
-                      dataTypeName(d.dataType) + ", which semhost cannot set");
+    case PinDataType::Word:
+      parsed.word = static_cast<std::int32_t>(parseWhole(d, value, INT32_MIN, INT32_MAX, "int32"));
+      break;
+    case PinDataType::Byte:
+      parsed.byte = static_cast<std::uint8_t>(parseWhole(d, value, 0, UINT8_MAX, "uint8"));
+      break;
+    default: throw UserError(cannotGiveAValue(d));
   }
   return parsed;
+}
+
+std::map<std::int32_t, PinValue> assignedValues(const PinTableView& table,
+                                                const std::vector<std::string>& assignments,
+                                                const std::string& option) {
+  std::map<std::int32_t, PinValue> values;
+  for (const std::string& assignment : assignments) {
+    const auto [name, value] = splitAssignment(assignment, option);
+    const std::int32_t pin = pinByName(table, name, PinKind::Settable);
+    if (!values.emplace(pin, parsePinValue(table.pins()[pin], pin, value)).second) {
+      throw UserError(option + " names " + quote(name) + " twice");
+    }
+  }
+  return values;
 }
 
 void sendPinValue(ModuleHost& host, const PinValue& value) {
   switch (static_cast<PinDataType>(value.dataType)) {
     case PinDataType::Float: host.setFloat(value.pin, value.number); break;
     case PinDataType::Enumeration: host.setChoice(value.pin, value.choice); break;
+    case PinDataType::Word: host.setWord(value.pin, value.word); break;
+    case PinDataType::Byte: host.setByte(value.pin, value.byte); break;
     default: host.setText(value.pin, value.text); break;
   }
 }

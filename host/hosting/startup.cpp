@@ -53,14 +53,14 @@ std::vector<Announcement> announcePins(ModuleHost& host,
     if (!isAnnounced(d)) continue;
     const std::size_t before = host.requests().size();
     if (isAudio(d)) {
-      host.announce(pin, constantInputs.count(pin) != 0 ? vornel::PinState::OneOff
-                                                        : vornel::PinState::Streaming);
+      host.sendPinState(pin, constantInputs.count(pin) != 0 ? vornel::PinState::OneOff
+                                                            : vornel::PinState::Streaming);
     } else if (const auto found = chosen.find(pin); found != chosen.end()) {
       sendPinValue(host, found->second);
     } else if (const auto fallback = declaredDefault(d, pin)) {
       sendPinValue(host, *fallback);
     } else {
-      host.announce(pin, vornel::PinState::OneOff);
+      host.sendPinState(pin, vornel::PinState::OneOff);
     }
     announcements.push_back({pin, before, host.requests().size()});
   }

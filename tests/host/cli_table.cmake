@@ -189,7 +189,7 @@ semhost_cli_test(semhost_error_no_exports STATUS 2 ARGS info $<TARGET_FILE:no_ex
 # --- list and bench
 semhost_cli_test(semhost_list_goes_on_past_files_that_are_no_modules STATUS 0 ARGS list .
   SETTINGS "-DTRUNCATED_COPY=${module}|20000|cut.sem" -DMAKE_FILES=notes.txt -DSTDERR_LINES=0
-           "-DSTDOUT_MATCH=^File +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
+           "-DSTDOUT_MATCH=^File +Type +Name +Identifier +Version +Build\ncut.sem +not a module: it is cut short or damaged[^\n]*\nnotes.txt +not a module: it is no module library \\(neither ELF nor PE\\)\n$")
 semhost_cli_test(semhost_list_json STATUS 0 ARGS list --json .
   SETTINGS -DMAKE_FILES=notes.txt
            "-DSTDOUT_MATCH=^{\n  \"folder\": \".\",\n  \"semhost\": \"[^\"]+\",\n  \"files\": \\[\n    {\n      \"file\": \"notes.txt\",\n      \"build\": null,")
@@ -214,3 +214,88 @@ set(bench_errors
   "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
   "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\"")
 semhost_error_rows(semhost_error_bench_ "bench;${module}" "\n$" ${bench_errors})
+
+# --- modules unlike ours (tests/host/test_modules/): refusals, every module type, validate
+set(all_pin_types $<TARGET_FILE:test_module_AllPinTypes>)
+set(left_out_pins $<TARGET_FILE:test_module_LeftOutPins>)
+set(two_types $<TARGET_FILE:test_module_TwoTypes>)
+set(other_module_errors
+  "type_2|${all_pin_types}|--set=Type 2=1|pin \"Type 2\" has data type 2, which semhost cannot give a value"
+  "type_3_at|${all_pin_types}|--at|0|Type 3=1|pin \"Type 3\" has data type 3, which semhost cannot give a value"
+  "int32_fraction|${all_pin_types}|--set=Count=1.5|pin \"Count\" \\(int32\\) takes a whole number from -2147483648 to 2147483647, not \"1.5\""
+  "uint8_too_big|${all_pin_types}|--set=Byte=256|pin \"Byte\" \\(uint8\\) takes a whole number from 0 to 255, not \"256\""
+  "settable_list|${all_pin_types}|--set=Out=1|the module has no settable pin \"Out\". its settable pins are \"Choice\", \"Label\", \"Byte\", \"Gain\", \"Count\"\n"
+  "left_out_set|${left_out_pins}|--set=Spare=1|pin \"Spare\" is left out of the module's pin table \\(flag bit 10\\), so semhost cannot set or connect it"
+  "left_out_audio|${left_out_pins}|--audio|Spare=ramp|pin \"Spare\" is left out of the module's pin table"
+  "past_pin_count|${left_out_pins}|--pin-count|1|--set=Offset=1|pin \"Offset\" is past the pin count \\(1\\), so semhost cannot set or connect it"
+  "pin_count_too_big|${left_out_pins}|--pin-count|257|--pin-count takes a whole number from 0 to 256, not \"257\""
+  "no_module_type|${two_types}|--module|2|[^\n]*TwoTypes.sem has no module type 2 \\(getModuleProperties answered 0\\)")
+semhost_error_rows(semhost_error_other_module_ "apply;--seconds;0.1;-o;out.wav" "" ${other_module_errors})
+semhost_cli_test(semhost_info_no_module_type STATUS 2 ARGS info --module 2 ${two_types}
+  SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=has no module type 2 \\(getModuleProperties answered 0\\)\n$")
+semhost_cli_test(semhost_list_module_types STATUS 0 ARGS list $<TARGET_FILE_DIR:test_module_TwoTypes>
+  SETTINGS "-DSTDOUT_MATCH=\nTwoTypes.sem +0 +Two Types: Adder +semhost test: two types, adder +300 +[^\n]+\nTwoTypes.sem +1 +Two Types: Sign +semhost test: two types, sign +300 ")
+# validate makes instances of the module type --module names; the checks that hold our own
+# module's conventions (a single module type, a module that keeps the host's float mode as it
+# finds it) are left out here.
+foreach(tested "AllPinTypes;0" "LeftOutPins;0" "LeftOutPinsWithVariables;0" "RepeatedOutputs;0"
+               "RampGenerator;0" "OnePoleFilter;0" "TwoTypes;0" "TwoTypes;1")
+  list(GET tested 0 name)
+  list(GET tested 1 index)
+  semhost_cli_test(semhost_validate_${name}_type_${index} STATUS 0
+    ARGS validate --strictness 1 --module ${index} --skip float-modes --skip properties-refused
+         --skip make-refused $<TARGET_FILE:test_module_${name}>
+    SETTINGS "-DSTDOUT_MATCH=\n1[0-9] passed, 0 failed, [0-9]+ skipped, 0 warnings\n$")
+endforeach()
+
+# --- rates and lengths
+semhost_cli_test(semhost_apply_rate_at_its_limit STATUS 0
+  ARGS apply ${module} --rate 10000000 --seconds 0.0001 -o out.wav --quiet
+  SETTINGS -DONLY_FILES=out.wav -DSTDERR_LINES=0)
+if(NOT WIN32)
+  # Without --rate the render runs at the first sound input's rate: the same samples as at
+  # --rate 8.
+  semhost_cli_test(semhost_apply_rate_of_the_sound_input STATUS 0
+    ARGS apply ${module} --audio Input=${golden}/ramp8_pcm16.wav --audio Next=clock:4
+         "--set=Use File?=No" "--set=Queue Length=2" --csv -o out.csv --quiet
+    SETTINGS -DWRITTEN_FILE=out.csv -DWRITTEN_EXPECTED=${golden}/apply_sound_file.csv)
+  semhost_cli_test(semhost_error_sound_input_at_another_rate STATUS 2
+    ARGS apply ${module} --audio Input=${golden}/ramp8_pcm16.wav --rate 44100 -o out.wav
+    SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
+             "-DSTDERR_MATCH=^semhost: [^\n]*ramp8_pcm16.wav is at 8 Hz, the render at 44100 Hz: give --rate 8, or an input at 44100 Hz\n$")
+  semhost_cli_test(semhost_apply_short_sound_input STATUS 0
+    ARGS apply ${module} --audio Input=${golden}/ramp8_pcm16.wav --seconds 2 -o out.wav
+    SETTINGS -DONLY_FILES=out.wav
+             "-DSTDERR_MATCH=note: [^\n]*ramp8_pcm16.wav holds 8 samples \\(1 s\\), the render 16: its input is 0.0 after its end\n")
+endif()
+# A resolved path of exactly the module's 300-byte buffer has no room for its terminating zero:
+# answered as a failure, the file untouched; one byte shorter fits.
+semhost_cli_test(semhost_apply_path_of_the_buffers_size STATUS 0
+  ARGS ${apply_args} "--set=Use File?=Yes" "--set=File Name=${cut_path}0"
+  SETTINGS "-DKEEP_FILES=${cut_path}0" -DONLY_FILES=out.wav
+           "-DSTDERR_MATCH=note: the data file path ${cut_path}0 \\(300 bytes\\) does not fit the module's buffer: answered as a failure")
+semhost_cli_test(semhost_apply_path_one_byte_shorter STATUS 0
+  ARGS ${apply_args} "--set=Use File?=Yes" "--set=File Name=${cut_path}" --quiet
+  SETTINGS "-DMAKE_DIRS=${deep}" "-DONLY_FILES=out.wav|${cut_path}")
+
+# --- --trace: every call between semhost and the module
+# A short render of our module, against a golden trace with its addresses masked: the first three
+# process calls, then one per second of audio (3 s at 16 Hz in blocks of 8).
+semhost_cli_test(semhost_apply_trace_golden STATUS 0
+  ARGS apply ${module} --audio Input=ramp:1 --audio Next=clock:4 --rate 16 --seconds 3 --block 8
+       --csv -o out.csv --trace trace.txt --quiet
+  SETTINGS -DWRITTEN_FILE=trace.txt -DWRITTEN_EXPECTED=${golden}/apply_trace.txt -DMASK_ADDRESSES=ON
+           "-DONLY_FILES=out.csv|trace.txt")
+# A constant --audio source is announced as a one-off change (state 1); the module then asks to
+# sleep in its first block and gets no process call after it.
+semhost_cli_test(semhost_apply_constant_source_sleeps STATUS 0
+  ARGS apply ${module} --audio Input=const:0.5 --audio Next=const:0 --rate 16 --seconds 2 --block 8
+       --csv -o out.csv --trace - --trace-format json --quiet
+  SETTINGS "-DSTDERR_MATCH=\n{\"call\":\"event\",\"type\":0,\"index\":0,\"value\":1,[^\n]*\n"
+           "-DSTDERR_MATCH_ALSO=\n{\"call\":\"process\",\"offset\":0,\"count\":8,\"calls\":1,\"samples\":8}\n{\"call\":\"request\",\"request\":10,\"name\":\"Suspend\",[^\n]*\"during\":true}\n{\"call\":\"command\",\"command\":1,\"name\":\"Close\",[^\n]*\n$")
+semhost_cli_test(semhost_error_trace_format STATUS 2 ARGS ${apply_args} --trace-format xml
+  SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=^semhost: [^\n]*--trace-format")
+semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace old.wav
+  SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
+semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
+  SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")

@@ -10,6 +10,8 @@
 #   STDERR_LINES   (optional) the number of lines standard error must have
 #   WRITTEN_FILE, WRITTEN_EXPECTED  (optional) a file the run writes in WORK_DIR, and a file
 #                  whose bytes it must equal
+#   MASK_ADDRESSES (optional) compare WRITTEN_FILE as text with every address (0x and hex
+#                  digits) in it written ADDRESS, as WRITTEN_EXPECTED has them
 #   KEEP_FILE      (optional) a file made in WORK_DIR before the run, holding "old contents\n",
 #                  that must hold exactly that afterwards; no other file may appear next to it
 #   KEEP_FILES     (optional) the same for several files, "|"-separated, in folders of WORK_DIR
@@ -98,7 +100,15 @@ if(DEFINED STDERR_LINES)
     string(APPEND problems "standard error has ${lines} lines, expected ${STDERR_LINES}\n")
   endif()
 endif()
-if(WRITTEN_FILE)
+if(WRITTEN_FILE AND MASK_ADDRESSES)
+  file(READ "${WORK_DIR}/${WRITTEN_FILE}" written)
+  string(REGEX REPLACE "0x[0-9a-fA-F]+" "ADDRESS" written "${written}")
+  file(READ "${WRITTEN_EXPECTED}" expected)
+  if(NOT written STREQUAL expected)
+    file(WRITE "${WORK_DIR}/${WRITTEN_FILE}.masked" "${written}")
+    string(APPEND problems "${WORK_DIR}/${WRITTEN_FILE}.masked differs from ${WRITTEN_EXPECTED}\n")
+  endif()
+elseif(WRITTEN_FILE)
   file(SHA256 "${WORK_DIR}/${WRITTEN_FILE}" written)
   file(SHA256 "${WRITTEN_EXPECTED}" expected)
   if(NOT written STREQUAL expected)

@@ -24,6 +24,7 @@
 #include "host/hosting/pin_values.h"
 #include "host/hosting/render.h"
 #include "host/hosting/startup.h"
+#include "host/hosting/trace_output.h"
 #include "host/loading/module_library.h"
 #if SEMHOST_READS_SOUND_FILES
 #include "host/formats/sound_file_reader.h"
@@ -63,63 +64,93 @@ class SoundFileInput : public InputSignal {
 };
 #endif
 
-// The audio inputs named by --audio, before and after the render length is known.
+// The audio inputs named by --audio, before and after the render's rate and length are known.
 struct AudioSource {
   std::int32_t pin;
   std::string spelling;
-  std::optional<Generator> generator;
+  bool isFile = false;
+  std::optional<Generator> generator;   // parsed at the render's rate
   std::unique_ptr<InputSignal> signal;  // a sound file's at first, a generator's once made
   std::int64_t fileFrames = -1;         // for sound files: the frames their header claims
+  double fileRate = 0.0;                // for sound files: the rate their header gives
 };
 
-std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampleRate,
-                                           std::int64_t& frames, const Notes& notes) {
-#if SEMHOST_READS_SOUND_FILES
-  SoundFileReader reader = openSoundFile(path);
-  if (reader.sampleRate() != sampleRate) {
-    char rates[96];
-    std::snprintf(rates, sizeof rates, "is at %g Hz; its samples are played as they stand at %g Hz",
-                  reader.sampleRate(), sampleRate);
-    notes.say(path + " " + rates);
+// Whether `spelling` names a generator, well formed or not (parseGenerator says which at the
+// render's rate), rather than a file.
+bool namesGenerator(const std::string& spelling) {
+  try {
+    return parseGenerator(spelling, kHighestRate).has_value();
+  } catch (const UserError&) {
+    return true;
   }
-  frames = reader.frames();
-  return std::make_unique<SoundFileInput>(std::move(reader));
+}
+
+void openFileInput(AudioSource& source) {
+#if SEMHOST_READS_SOUND_FILES
+  SoundFileReader reader = openSoundFile(source.spelling);
+  source.fileFrames = reader.frames();
+  source.fileRate = reader.sampleRate();
+  source.signal = std::make_unique<SoundFileInput>(std::move(reader));
 #else
-  (void)sampleRate, (void)frames, (void)notes;
-  throw UserError("\"" + path + "\" is not a generator (" + generatorSpellings() +
+  throw UserError("\"" + source.spelling + "\" is not a generator (" + generatorSpellings() +
                   "), and this build of semhost reads no sound files: use a Linux build");
 #endif
 }
 
-std::vector<AudioSource> audioSources(const ApplyOptions& options,
-                                      const std::vector<vornel::PinDescription>& pins,
-                                      const Notes& notes) {
+std::string rateText(double rate) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.10g", rate);
+  return text;
+}
+
+// Opens the sound files; the generators wait for the render's rate (sourcesAtRate).
+std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins) {
   std::vector<AudioSource> sources;
   std::set<std::int32_t> named;
   for (const std::string& assignment : options.audio) {
     const auto [name, spelling] = splitAssignment(assignment, "--audio");
-    AudioSource source{pinByName(pins, name, PinKind::AudioInput), spelling, {}, nullptr, -1};
+    AudioSource source{
+        pinByName(pins, name, PinKind::AudioInput), spelling, false, {}, nullptr, -1, 0.0};
     if (!named.insert(source.pin).second) throw UserError("--audio names \"" + name + "\" twice");
-    source.generator = parseGenerator(spelling, options.sampleRate);
-    if (!source.generator) {
-      source.signal = openFileInput(spelling, options.sampleRate, source.fileFrames, notes);
-    }
+    source.isFile = !namesGenerator(spelling);
+    if (source.isFile) openFileInput(source);
     sources.push_back(std::move(source));
   }
   return sources;
 }
 
-std::map<std::int32_t, PinValue> chosenValues(const ApplyOptions& options,
-                                              const std::vector<vornel::PinDescription>& pins) {
-  std::map<std::int32_t, PinValue> values;
-  for (const std::string& assignment : options.settings) {
-    const auto [name, value] = splitAssignment(assignment, "--set");
-    const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    if (!values.emplace(pin, parsePinValue(pins[pin], pin, value)).second) {
-      throw UserError("--set names \"" + name + "\" twice");
+// The render's rate: --rate, else the first sound input's, else 44100 Hz.
+double renderRate(const ApplyOptions& options, const std::vector<AudioSource>& sources) {
+  if (options.rateGiven) return options.sampleRate;
+  for (const auto& source : sources) {
+    if (source.isFile) return source.fileRate;
+  }
+  return options.sampleRate;
+}
+
+// Refuses sound inputs of another rate than the render's, and parses the generators at it.
+void sourcesAtRate(std::vector<AudioSource>& sources, double rate) {
+  for (auto& source : sources) {
+    if (!source.isFile) {
+      source.generator = parseGenerator(source.spelling, rate);
+    } else if (source.fileRate != rate) {
+      throw UserError(source.spelling + " is at " + rateText(source.fileRate) +
+                      " Hz, the render at " + rateText(rate) + " Hz: give --rate " +
+                      rateText(source.fileRate) + ", or an input at " + rateText(rate) + " Hz");
     }
   }
-  return values;
+}
+
+void sayShortInputs(const std::vector<AudioSource>& sources, std::int64_t length, double rate,
+                    const Notes& notes) {
+  for (const auto& source : sources) {
+    if (!source.isFile || source.fileFrames >= length) continue;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6g s", static_cast<double>(source.fileFrames) / rate);
+    notes.say(source.spelling + " holds " + std::to_string(source.fileFrames) + " samples (" +
+              seconds + "), the render " + std::to_string(length) +
+              ": its input is 0.0 after its end");
+  }
 }
 
 std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
@@ -130,8 +161,7 @@ std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
   return static_cast<std::int64_t>(samples);
 }
 
-std::vector<PinChange> pinChanges(const ApplyOptions& options,
-                                  const std::vector<vornel::PinDescription>& pins,
+std::vector<PinChange> pinChanges(const ApplyOptions& options, const PinTableView& pins,
                                   std::int64_t length) {
   std::vector<PinChange> changes;
   for (std::size_t i = 0; i + 1 < options.changes.size(); i += 2) {
@@ -147,7 +177,7 @@ std::vector<PinChange> pinChanges(const ApplyOptions& options,
     }
     const auto [name, value] = splitAssignment(options.changes[i + 1], "--at");
     const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    changes.push_back({sample, parsePinValue(pins[pin], pin, value)});
+    changes.push_back({sample, parsePinValue(pins.pins()[pin], pin, value)});
   }
   std::stable_sort(changes.begin(), changes.end(),
                    [](const PinChange& a, const PinChange& b) { return a.sample < b.sample; });
@@ -216,18 +246,26 @@ int interruptedStatus(int signal) { return 128 + signal; }
 
 bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
 
-int runApply(const ApplyOptions& options) {
+int runApply(const ApplyOptions& given) {
+  checkOptions(given);
+  const Notes notes(given.quiet);
+  auto library = loadModule(given.modulePath);
+  TraceOutput trace(given.trace);
+  const ModuleInfo info =
+      readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount, trace.trace());
+  std::vector<AudioSource> sources = audioSources(given, info.table);
+  ApplyOptions options = given;
+  options.sampleRate = renderRate(given, sources);
   checkOptions(options);
-  const Notes notes(options.quiet);
-  auto library = loadModule(options.modulePath);
-  const ModuleInfo info = readModuleInfo(*library);
-  std::vector<AudioSource> sources = audioSources(options, info.pins, notes);
-  const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.pins);
+  sourcesAtRate(sources, options.sampleRate);
+  const std::map<std::int32_t, PinValue> chosen =
+      assignedValues(info.table, options.settings, "--set");
   const std::int64_t length = renderLength(options, sources);
+  sayShortInputs(sources, length, options.sampleRate, notes);
   RenderPlan plan;
   plan.length = length;
   plan.blockSize = options.blockSize;
-  plan.changes = pinChanges(options, info.pins, length);
+  plan.changes = pinChanges(options, info.table, length);
   std::set<std::int32_t> constantInputs;
   for (auto& source : sources) {
     if (source.generator) {
@@ -238,8 +276,8 @@ int runApply(const ApplyOptions& options) {
     if (source.signal->isConstant()) constantInputs.insert(source.pin);
   }
   // Audio inputs without a source carry 0.0: constant.
-  for (std::size_t i = 0; i < info.pins.size(); ++i) {
-    const auto& d = info.pins[i];
+  for (std::size_t i = 0; i < info.table.pins().size(); ++i) {
+    const auto& d = info.table.pins()[i];
     if (isAudioInput(d) && plan.inputs.count(static_cast<std::int32_t>(i)) == 0) {
       constantInputs.insert(static_cast<std::int32_t>(i));
     }
@@ -247,14 +285,18 @@ int runApply(const ApplyOptions& options) {
 
   std::vector<std::string> outputPaths = {options.outputPath};
   if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
+  if (const auto traceFile = trace.file()) outputPaths.push_back(*traceFile);
   checkOutputPaths(outputPaths, options.force, filesRead(options, sources));
 
   catchInterrupts();
   Outputs outputs(options, info, length);
+  trace.open();
   CrashGuard::install();
 
   DataFileWatch dataFiles(notes);
   HostOptions hostOptions;
+  hostOptions.pinCount = options.module.pinCount;
+  hostOptions.trace = trace.trace();
   hostOptions.dataDirectory = options.dataDirectory;
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
@@ -262,7 +304,7 @@ int runApply(const ApplyOptions& options) {
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
-  makeForCommand(host, options.modulePath);
+  makeForCommand(host, options.modulePath, options.module.moduleIndex);
   try {
     CrashGuard::during("while opening the instance");
     host.start(static_cast<float>(options.sampleRate), options.blockSize);
@@ -298,6 +340,7 @@ int runApply(const ApplyOptions& options) {
   }
   dataFiles.sayChanges();
   outputs.commit();
+  trace.commit();
   return 0;
 }
 

@@ -9,16 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "host/common/module_options.h"
+
 namespace semhost {
 
 // What `semhost apply` was asked to do; see the tool's --help for the meaning of each option.
 struct ApplyOptions {
   std::string modulePath;
+  ModuleChoice module;
   std::string outputPath;
   std::vector<std::string> audio;     // "PIN=SOURCE": a generator spelling or a sound file
   std::vector<std::string> settings;  // "PIN=VALUE": start values in place of the defaults
   std::vector<std::string> changes;   // pairs "SECONDS", "PIN=VALUE": changes during the render
-  double sampleRate = 44100.0;
+  double sampleRate = 44100.0;  // the render's: --rate, else the first sound input's, else this
+  bool rateGiven = false;       // --rate was given
   std::int32_t blockSize = 1024;
   std::optional<double> seconds;
   bool csv = false;
@@ -26,6 +30,7 @@ struct ApplyOptions {
   std::string dataDirectory;
   bool force = false;
   bool quiet = false;  // no notes
+  TraceChoice trace;
 };
 
 // Exit status of a run that a signal cancelled: 128 + the signal's number (130 for SIGINT, 143

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/common/module_options.h"
 #include "host/common/number_option.h"
 #include "host/hosting/generators.h"
 
@@ -23,6 +24,7 @@ std::string audioHelp() {
 
 void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
   apply.add_option("MODULE", o.modulePath, "Path of the module library")->required();
+  addModuleOptions(apply, o.module);
   apply
       .add_option("-o,--output", o.outputPath,
                   "Output file: the output pins as a 32-bit float WAV file, one channel per pin")
@@ -39,8 +41,13 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
       ->expected(2)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("SECONDS PIN=VALUE");
-  addNumberOption(apply, "--rate", "Sample rate in Hz, above 0 and at most 10 MHz (default 44100)",
-                  [&o](const std::string& t) { o.sampleRate = finiteNumberOption("--rate", t); });
+  addNumberOption(apply, "--rate",
+                  "Sample rate in Hz, above 0 and at most 10 MHz (default: the rate of the first "
+                  "sound-file input, else 44100); sound inputs of another rate are refused",
+                  [&o](const std::string& t) {
+                    o.sampleRate = finiteNumberOption("--rate", t);
+                    o.rateGiven = true;
+                  });
   addNumberOption(apply, "--block", "Samples per block, 1 to 1048576 (default 1024)",
                   [&o](const std::string& t) { o.blockSize = blockSizeOption(t); });
   addNumberOption(apply, "--seconds",
@@ -54,6 +61,7 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "Directory in which the module's data file names are resolved (default: the "
                    "current directory)");
   apply.add_flag("--force", o.force, "Replace output files that exist");
+  addTraceOptions(apply, o.trace);
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");
 }

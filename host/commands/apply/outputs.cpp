@@ -23,7 +23,7 @@ std::vector<TraceLabel> audioTraces(const std::vector<vornel::PinDescription>& p
 }  // namespace
 
 Outputs::Outputs(const ApplyOptions& options, const ModuleInfo& info, std::int64_t length)
-    : options_(options), traces_(audioTraces(info.pins)), main_(options.outputPath) {
+    : options_(options), traces_(audioTraces(info.table.pins())), main_(options.outputPath) {
   CrashGuard::removeOnCrash(main_.writtenPath());
   for (std::size_t i = 0; i < traces_.size(); ++i) {
     if (options.csv || traces_[i].isOutput) mainPins_.push_back(i);

@@ -47,21 +47,24 @@ std::string shortest(double value) {
 }
 
 void printTable(const BenchSettings& settings, const BenchResult& result, std::ostream& out) {
-  out << result.moduleName << " on " << thisBuildsKind().describe() << ": \"" << result.clockPin
-      << "\" clocked, the other audio inputs noise; block size " << settings.blockSize << ", "
-      << shortest(settings.sampleRate) << " Hz, " << shortest(settings.seconds)
-      << " s per pattern\n";
+  out << result.moduleName << " on " << thisBuildsKind().describe() << ": "
+      << (result.clockPin ? "\"" + *result.clockPin + "\" clocked, the other audio inputs noise"
+                          : std::string("no audio input, so no clock patterns"))
+      << "; block size " << settings.blockSize << ", " << shortest(settings.sampleRate) << " Hz, "
+      << shortest(settings.seconds) << " s" << (result.clockPin ? " per pattern" : "") << '\n';
   out << std::left << std::setw(25) << "Pattern" << std::right << std::setw(10) << "ns/sample"
       << std::setw(12) << "ns/block" << std::setw(16) << "copy ns/sample" << std::setw(9)
       << "x copy" << std::setw(12) << "real time" << '\n';
   for (const auto& c : result.costs) {
-    out << std::left << std::setw(25) << patternName(c.pattern) << std::right << std::setw(10)
-        << threeDigits(c.nsPerSample) << std::setw(12) << threeDigits(c.nsPerBlock) << std::setw(16)
-        << threeDigits(c.copyNsPerSample) << std::setw(9) << threeDigits(c.timesCopy)
-        << std::setw(11) << threeDigits(c.realTimeShare * 100.0) << "%\n";
+    out << std::left << std::setw(25) << (result.clockPin ? patternName(c.pattern) : "every block")
+        << std::right << std::setw(10) << threeDigits(c.nsPerSample) << std::setw(12)
+        << threeDigits(c.nsPerBlock) << std::setw(16) << threeDigits(c.copyNsPerSample)
+        << std::setw(9) << threeDigits(c.timesCopy) << std::setw(11)
+        << threeDigits(c.realTimeShare * 100.0) << "%\n";
   }
-  out << "ns: wall time of the process routine; copy: a plain copy of \"" << result.clockPin
-      << "\" into every audio output over the same buffers, in the same run\n"
+  out << "ns: wall time of the process routine; copy: a plain copy of "
+      << (result.clockPin ? "\"" + *result.clockPin + "\"" : std::string("a block"))
+      << " into every audio output over the same buffers, in the same run\n"
       << "real time: the share of one core that processing at " << shortest(settings.sampleRate)
       << " Hz takes\n";
 }

@@ -10,11 +10,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json costJson(const PatternCost& cost) {
+Json costJson(const BenchResult& result, const PatternCost& cost) {
   return {
-      {"pattern", patternName(cost.pattern)}, {"nsPerSample", cost.nsPerSample},
-      {"nsPerBlock", cost.nsPerBlock},        {"copyNsPerSample", cost.copyNsPerSample},
-      {"timesCopy", cost.timesCopy},          {"realTimeShare", cost.realTimeShare},
+      {"pattern", result.clockPin ? Json(patternName(cost.pattern)) : Json(nullptr)},
+      {"nsPerSample", cost.nsPerSample},
+      {"nsPerBlock", cost.nsPerBlock},
+      {"copyNsPerSample", cost.copyNsPerSample},
+      {"timesCopy", cost.timesCopy},
+      {"realTimeShare", cost.realTimeShare},
   };
 }
 
@@ -23,12 +26,12 @@ Json costJson(const PatternCost& cost) {
 std::string benchJson(const std::string& modulePath, const BenchSettings& settings,
                       const BenchResult& result) {
   Json patterns = Json::array();
-  for (const auto& cost : result.costs) patterns.push_back(costJson(cost));
+  for (const auto& cost : result.costs) patterns.push_back(costJson(result, cost));
   const Json document = {
       {"module", modulePath},
       {"name", result.moduleName},
       {"build", thisBuildsKind().describe()},
-      {"clockPin", result.clockPin},
+      {"clockPin", result.clockPin ? Json(*result.clockPin) : Json(nullptr)},
       {"rate", settings.sampleRate},
       {"block", settings.blockSize},
       {"seconds", settings.seconds},

@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "host/common/module_options.h"
 #include "host/common/number_option.h"
 
 namespace semhost {
 
 void addBenchOptions(CLI::App& bench, BenchOptions& o) {
   bench.add_option("MODULE", o.modulePath, "Path of the module library")->required();
+  addModuleOptions(bench, o.settings.module);
+  bench.add_option("--set", o.settings.settings,
+                   "Start a pin at this value in place of its default: PIN=VALUE, as apply's");
   bench.add_option("--clock-pin", o.settings.clockPin,
                    "The audio input that gets the clock patterns (default: \"Next\" where the "
                    "module has one, else its second audio input); the others get noise");

@@ -91,9 +91,12 @@ double median(std::vector<double> values) {
 // The buffers of a started instance and the two steps that are timed over them.
 class BenchBuffers {
  public:
-  BenchBuffers(ModuleHost& host, std::int32_t clockPin, std::int32_t block, std::int32_t stretch)
+  // `clockPin` unset: the copy's source is a buffer of zeros of its own.
+  BenchBuffers(ModuleHost& host, std::optional<std::int32_t> clockPin, std::int32_t block,
+               std::int32_t stretch)
       : host_(host),
-        clock_(host.buffer(clockPin)),
+        source_(clockPin ? 0 : static_cast<std::size_t>(stretch), 0.0f),
+        clock_(clockPin ? host.buffer(*clockPin) : source_.data()),
         block_(block),
         moduleWalk_(block, stretch),
         copyWalk_(block, stretch) {
@@ -118,6 +121,7 @@ class BenchBuffers {
 
  private:
   ModuleHost& host_;
+  std::vector<float> source_;
   float* clock_;
   std::int32_t block_;
   BlockWalk moduleWalk_, copyWalk_;
@@ -154,10 +158,11 @@ std::int32_t stretchFor(std::int32_t block) {
   return block * ((kLeastStretch + block - 1) / block);
 }
 
-void fillNoise(ModuleHost& host, std::int32_t clockPin, std::int32_t stretch, double rate) {
+void fillNoise(ModuleHost& host, std::optional<std::int32_t> clockPin, std::int32_t stretch,
+               double rate) {
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto pin = static_cast<std::int32_t>(i);
-    if (!isAudioInput(host.pins()[i]) || pin == clockPin) continue;
+    if (!isAudioInput(host.pins()[i]) || clockPin == pin) continue;
     const Generator noise{Generator::Kind::Noise, static_cast<double>(pin + 1)};
     GeneratorSignal(noise, stretch, rate).fill(host.buffer(pin), 0, stretch);
   }
@@ -175,37 +180,45 @@ const char* patternName(ClockPattern pattern) {
   return "";
 }
 
-std::int32_t defaultClockPin(const std::vector<vornel::PinDescription>& pins) {
+std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescription>& pins) {
   std::vector<std::int32_t> inputs;
   for (std::size_t i = 0; i < pins.size(); ++i) {
     if (!isAudioInput(pins[i])) continue;
     if (textOrEmpty(pins[i].name) == "Next") return static_cast<std::int32_t>(i);
     inputs.push_back(static_cast<std::int32_t>(i));
   }
-  if (inputs.empty()) throw UserError("the module has no audio input pin to clock");
+  if (inputs.empty()) return std::nullopt;
   return inputs.size() >= 2 ? inputs[1] : inputs[0];
 }
 
 BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) {
-  const ModuleInfo info = readModuleInfo(library);
-  const std::int32_t clockPin = settings.clockPin
-                                    ? pinByName(info.pins, *settings.clockPin, PinKind::AudioInput)
-                                    : defaultClockPin(info.pins);
+  const ModuleInfo info =
+      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount);
+  const std::optional<std::int32_t> clockPin =
+      settings.clockPin ? pinByName(info.table, *settings.clockPin, PinKind::AudioInput)
+                        : defaultClockPin(info.table.pins());
+  const auto chosen = assignedValues(info.table, settings.settings, "--set");
   const std::int32_t stretch = stretchFor(settings.blockSize);
   const TempDirectory dataDirectory("semhost-bench-");
   HostOptions options;
+  options.pinCount = settings.module.pinCount;
   options.dataDirectory = dataDirectory.path();
   options.bufferCapacity = stretch;
   ModuleHost host(library, options);
-  makeForCommand(host, library.path());
+  makeForCommand(host, library.path(), settings.module.moduleIndex);
   host.start(static_cast<float>(settings.sampleRate), settings.blockSize);
-  announcePins(host, {}, {});
+  announcePins(host, chosen, {});
   fillNoise(host, clockPin, stretch, settings.sampleRate);
   BenchBuffers buffers(host, clockPin, settings.blockSize, stretch);
-  BenchResult result{info.name, textOrEmpty(info.pins[clockPin].name), {}};
-  for (const ClockPattern pattern : kClockPatterns) {
-    fillPattern(pattern, buffers.clock(), stretch);
-    result.costs.push_back(measure(pattern, buffers, host, settings));
+  BenchResult result{info.name, std::nullopt, {}};
+  if (!clockPin) {
+    result.costs.push_back(measure(kNoClockInput, buffers, host, settings));
+  } else {
+    result.clockPin = textOrEmpty(info.table.pins()[*clockPin].name);
+    for (const ClockPattern pattern : kClockPatterns) {
+      fillPattern(pattern, buffers.clock(), stretch);
+      result.costs.push_back(measure(pattern, buffers, host, settings));
+    }
   }
   host.close();
   return result;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "abi/pin_description.h"
+#include "host/common/module_options.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -21,9 +22,13 @@ enum class ClockPattern {
 };
 inline constexpr ClockPattern kClockPatterns[] = {ClockPattern::NoEdges, ClockPattern::Clock,
                                                   ClockPattern::EveryOther, ClockPattern::Random};
+// What a module without audio inputs is measured with: no clock input, nothing to fill.
+inline constexpr ClockPattern kNoClockInput = ClockPattern::NoEdges;
 const char* patternName(ClockPattern pattern);
 
 struct BenchSettings {
+  ModuleChoice module;
+  std::vector<std::string> settings;    // "PIN=VALUE": start values in place of the defaults
   std::optional<std::string> clockPin;  // unset: defaultClockPin
   double sampleRate = 44100.0;
   std::int32_t blockSize = 1024;
@@ -41,20 +46,21 @@ struct PatternCost {
 };
 
 struct BenchResult {
-  std::string moduleName;  // its properties' name
-  std::string clockPin;
-  std::vector<PatternCost> costs;  // in the order of kClockPatterns
+  std::string moduleName;               // its properties' name
+  std::optional<std::string> clockPin;  // unset for a module without audio inputs
+  std::vector<PatternCost> costs;       // in the order of kClockPatterns, or one without a clock
 };
 
 // The audio input that bench clocks when none is named: "Next" where the module has an audio
-// input of that name, else its second audio input, else its only one. Throws UserError when the
-// module has no audio input.
-std::int32_t defaultClockPin(const std::vector<vornel::PinDescription>& pins);
+// input of that name, else its second audio input, else its only one; none for a module without
+// audio inputs (a generator).
+std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescription>& pins);
 
 // Runs one instance of the module, started as the host starts it (every audio input announced as
-// streaming, the other pins at their declared defaults; its data files resolve in a temporary
-// directory removed afterwards), through blocks of each pattern on the clock input while the
-// other audio inputs carry noise. The module's time per block is measured in rounds that take
+// streaming, the other pins at their --set values or declared defaults; its data files resolve
+// in a temporary directory removed afterwards), through blocks of each pattern on the clock
+// input while the other audio inputs carry noise; a module without audio inputs runs once, with
+// no pattern. The module's time per block is measured in rounds that take
 // turns with rounds of the plain copy (the clock input's block copied into every audio output,
 // into a scratch buffer when there is none); each figure is the median of its rounds. The block
 // offsets walk through buffers of at least 4096 samples, so that the clock patterns are not one

@@ -4,14 +4,20 @@
 
 #include <ostream>
 
+#include "host/common/module_options.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
 
 enum class InfoFormat { Text, Json };
 
-// Prints the module's properties and its pins, as a table for people or as one JSON object for
-// tools. Throws UserError when the module refuses to describe itself.
-void runInfo(ModuleLibrary& library, InfoFormat format, std::ostream& out);
+// Prints module type `choice.moduleIndex`'s properties and its pins, numbered by the table
+// `choice.pinCount` builds, as a table for people or as one JSON object for tools; with
+// `moduleNamed` false the text also says how many module types the library has. Throws
+// UserError when the module refuses to describe itself.
+// `trace` says where the calls between semhost and the module are traced; a trace file that
+// exists is replaced only with `force`.
+void runInfo(ModuleLibrary& library, InfoFormat format, const ModuleChoice& choice,
+             bool moduleNamed, const TraceChoice& trace, bool force, std::ostream& out);
 
 }  // namespace semhost

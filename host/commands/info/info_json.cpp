@@ -23,9 +23,11 @@ nlohmann::ordered_json flagBitsJson(std::int32_t flags) {
   return bits;
 }
 
-nlohmann::ordered_json pinJson(std::size_t index, const vornel::PinDescription& d) {
+nlohmann::ordered_json pinJson(std::size_t index, std::int32_t entry,
+                               const vornel::PinDescription& d) {
   nlohmann::ordered_json pin = {
       {"index", index},
+      {"tableIndex", entry >= 0 ? nlohmann::ordered_json(entry) : nlohmann::ordered_json(nullptr)},
       {"name", textOrNull(d.name)},
       {"direction", directionName(d.direction)},
       {"directionCode", d.direction},
@@ -46,12 +48,30 @@ nlohmann::ordered_json pinJson(std::size_t index, const vornel::PinDescription& 
 
 }  // namespace
 
-std::string infoJson(const ModuleInfo& info) {
+std::string infoJson(const ModuleInfo& info, std::int32_t moduleTypes) {
+  const PinTableView& table = info.table;
   nlohmann::ordered_json pins = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < info.pins.size(); ++i) pins.push_back(pinJson(i, info.pins[i]));
+  const auto& descriptions = table.descriptions();
+  for (std::size_t i = 0; i < descriptions.size(); ++i) {
+    pins.push_back(pinJson(i, table.entryOf(static_cast<std::int32_t>(i)), descriptions[i]));
+  }
+  nlohmann::ordered_json repeats = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < table.entries().size(); ++i) {
+    if (table.entries()[i].repeat == 0) continue;
+    repeats.push_back({{"tableIndex", i},
+                       {"name", table.pins()[i].name},
+                       {"description", table.entries()[i].description}});
+  }
   const nlohmann::ordered_json document = {
-      {"name", info.name},       {"identifier", info.identifier}, {"version", info.version},
-      {"about", info.aboutText}, {"pins", std::move(pins)},
+      {"name", info.name},
+      {"identifier", info.identifier},
+      {"version", info.version},
+      {"about", info.aboutText},
+      {"moduleIndex", info.moduleIndex},
+      {"moduleTypes", moduleTypes},
+      {"pinCount", table.pinCount()},
+      {"pins", std::move(pins)},
+      {"repeats", std::move(repeats)},
   };
   return document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -25,24 +25,33 @@ std::string buildText(const ListedFile& f) {
   return text;
 }
 
-// File, name, identifier and version; the build column follows.
-std::array<std::string, 4> fields(const ListedFile& f) {
-  if (!f.loaded) return {f.file, kUnknown, kUnknown, kUnknown};
-  return {f.file, f.name, f.identifier, std::to_string(f.version)};
+using Row = std::array<std::string, 5>;
+
+// File, type, name, identifier and version of each module type; the build column follows.
+std::vector<Row> rowsOf(const ListedFile& f) {
+  if (!f.loaded) return {{f.file, kUnknown, kUnknown, kUnknown, kUnknown}};
+  std::vector<Row> rows;
+  for (const ModuleType& t : f.types) {
+    rows.push_back(
+        {f.file, std::to_string(t.index), t.name, t.identifier, std::to_string(t.version)});
+  }
+  return rows;
 }
 
 void printTable(const std::vector<ListedFile>& files, std::ostream& out) {
-  const std::array<std::string, 4> header = {"File", "Name", "Identifier", "Version"};
-  std::array<std::size_t, 4> width{};
-  const auto widen = [&width](const std::array<std::string, 4>& row) {
+  const Row header = {"File", "Type", "Name", "Identifier", "Version"};
+  std::array<std::size_t, 5> width{};
+  const auto widen = [&width](const Row& row) {
     for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
   };
   widen(header);
   for (const auto& f : files) {
-    if (f.kind) widen(fields(f));
+    if (f.kind) {
+      for (const Row& row : rowsOf(f)) widen(row);
+    }
     width[0] = std::max(width[0], f.file.size());
   }
-  const auto printRow = [&](const std::array<std::string, 4>& row, const std::string& last) {
+  const auto printRow = [&](const Row& row, const std::string& last) {
     for (std::size_t c = 0; c < row.size(); ++c) out << std::setw(width[c] + 2) << row[c];
     out << last << '\n';
   };
@@ -50,7 +59,7 @@ void printTable(const std::vector<ListedFile>& files, std::ostream& out) {
   printRow(header, "Build");
   for (const auto& f : files) {
     if (f.kind) {
-      printRow(fields(f), buildText(f));
+      for (const Row& row : rowsOf(f)) printRow(row, buildText(f));
     } else {
       out << std::setw(width[0] + 2) << f.file << "not a module: " << f.problem << '\n';
     }

@@ -20,15 +20,29 @@ Json buildJson(const ModuleFileKind& kind) {
   };
 }
 
+Json typesJson(const std::vector<ModuleType>& types) {
+  Json list = Json::array();
+  for (const ModuleType& t : types) {
+    list.push_back({{"index", t.index},
+                    {"name", t.name},
+                    {"identifier", t.identifier},
+                    {"version", t.version}});
+  }
+  return list;
+}
+
 Json fileJson(const ListedFile& f) {
-  const auto known = [&f](Json value) { return f.loaded ? value : Json(nullptr); };
+  const auto known = [&f](auto field) {
+    return f.loaded ? Json(f.types.front().*field) : Json(nullptr);
+  };
   return {
       {"file", f.file},
       {"build", f.kind ? buildJson(*f.kind) : Json(nullptr)},
       {"loaded", f.loaded},
-      {"name", known(f.name)},
-      {"identifier", known(f.identifier)},
-      {"version", known(f.version)},
+      {"name", known(&ModuleType::name)},
+      {"identifier", known(&ModuleType::identifier)},
+      {"version", known(&ModuleType::version)},
+      {"types", f.loaded ? typesJson(f.types) : Json(nullptr)},
       {"problem", textOrNull(f.problem)},
       {"loadedBy", f.kind ? textOrNull(semhostFor(*f.kind)) : Json(nullptr)},
   };

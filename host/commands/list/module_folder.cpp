@@ -47,15 +47,12 @@ void describeLoaded(ListedFile& listed, const std::string& path) {
     listed.problem = refusal(error, path);
     return;
   }
-  vornel::ModuleProperties properties{};
-  if (library->getModuleProperties(0, &properties) == 0) {
+  listed.types = moduleTypes(*library);
+  if (listed.types.empty()) {
     listed.problem = "it refuses to describe itself (getModuleProperties answered 0)";
     return;
   }
   listed.loaded = true;
-  listed.name = textOrEmpty(properties.name);
-  listed.identifier = textOrEmpty(properties.identifier);
-  listed.version = properties.version;
 }
 
 ListedFile listEntry(const fs::directory_entry& entry) {

@@ -159,13 +159,8 @@ void writeReports(const ValidateOptions& options, const ValidateRun& run) {
 
 CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
                 const std::string& workDirectory) {
-  return {&check,
-          options.modulePath,
-          seed,
-          workDirectory,
-          options.strictness,
-          options.blockSizes,
-          options.sampleRates};
+  return {&check,        options.modulePath, options.moduleIndex, seed,
+          workDirectory, options.strictness, options.blockSizes,  options.sampleRates};
 }
 
 int runOneCheckAsChild(const ValidateOptions& options) {

@@ -71,6 +71,13 @@ std::string sampleRatesText(const std::vector<double>& rates) {
 
 void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
   validate.add_option("MODULE", o.modulePath, "Path of the module library")->type_name("FILE");
+  addNumberOption(validate, "--module",
+                  "The module type whose instances the checks make, by its index from 0 "
+                  "(default 0)",
+                  [&o](const std::string& text) {
+                    o.moduleIndex =
+                        static_cast<std::int32_t>(wholeNumberOption("--module", text, 0, 1023));
+                  });
   validate.add_flag("--list", o.list,
                     "List the checks, each with one line of what it proves, and run none");
   validate

@@ -14,6 +14,7 @@ namespace semhost {
 // What `semhost validate` was asked to do; see its --help for the meaning of each option.
 struct ValidateOptions {
   std::string modulePath;
+  std::int32_t moduleIndex = 0;  // the module type the checks make instances of
   bool list = false;
   std::vector<std::string> only;  // check names; empty = every check of the strictness
   std::vector<std::string> skip;

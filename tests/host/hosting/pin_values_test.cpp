@@ -13,7 +13,8 @@ using semhost::pinByName;
 using semhost::PinKind;
 using vornel::PinDescription;
 
-// The pins of a module like ours, as descriptions.
+// The pins of a module like ours, as descriptions, and pins of every other kind after them: a
+// type semhost cannot give a value, an output of a settable type, a pin left out of the table.
 const std::vector<PinDescription> kPins = {
     {nullptr, 0, 5, "Input", "0", nullptr, 0, 0},
     {nullptr, 1, 5, "Output", nullptr, nullptr, 0, 0},
@@ -21,7 +22,13 @@ const std::vector<PinDescription> kPins = {
     {nullptr, 3, 6, "Queue Length", "2", nullptr, 0, 0},
     {nullptr, 3, 0, "Use File?", "0", "No,Yes", 0, 0},
     {nullptr, 3, 4, "Byte", "0", nullptr, 0, 0},
+    {nullptr, 3, 8, "Count", "0", nullptr, 0, 0},
+    {nullptr, 3, 7, "Type 7", nullptr, nullptr, 0, 0},
+    {nullptr, 1, 6, "Level", nullptr, nullptr, 0, 0},
+    {nullptr, 3, 6, "Spare", "0", nullptr, vornel::kPinFlagNotInTable, 0},
+    {nullptr, 0, 5, "Side", "0", nullptr, 0, 0},
 };
+const semhost::PinTableView kTable(kPins, std::nullopt);
 
 std::string errorOf(const std::function<void()>& run) {
   try {
@@ -32,14 +39,44 @@ std::string errorOf(const std::function<void()>& run) {
   return "(no error)";
 }
 
-TEST(PinValues, NamesFindPinsOfTheirKindAndErrorsListTheValidOnes) {
-  EXPECT_EQ(pinByName(kPins, "Input", PinKind::AudioInput), 0);
-  EXPECT_EQ(pinByName(kPins, "Use File?", PinKind::Settable), 4);
-  EXPECT_EQ(errorOf([] { pinByName(kPins, "Output", PinKind::AudioInput); }),
-            "the module has no audio input pin \"Output\"; its audio input pins are \"Input\"");
-  EXPECT_EQ(errorOf([] { pinByName(kPins, "Input", PinKind::Settable); }),
-            "the module has no settable pin \"Input\"; its settable pins are \"File Name\", "
-            "\"Queue Length\", \"Use File?\", \"Byte\"");
+TEST(PinValues, NamesFindTablePinsOfTheirKindAndErrorsListExactlyTheValidOnes) {
+  EXPECT_EQ(pinByName(kTable, "Input", PinKind::AudioInput), 0);
+  EXPECT_EQ(pinByName(kTable, "Use File?", PinKind::Settable), 4);
+  EXPECT_EQ(pinByName(kTable, "Side", PinKind::AudioInput), 9) << "the table index, not 10";
+  EXPECT_EQ(errorOf([] { pinByName(kTable, "Output", PinKind::AudioInput); }),
+            "the module has no audio input pin \"Output\"; its audio input pins are \"Input\", "
+            "\"Side\"");
+  const std::string settable =
+      "its settable pins are \"File Name\", \"Queue Length\", \"Use File?\", \"Byte\", \"Count\"";
+  EXPECT_EQ(errorOf([] { pinByName(kTable, "Input", PinKind::Settable); }),
+            "the module has no settable pin \"Input\"; " + settable);
+  EXPECT_EQ(errorOf([] { pinByName(kTable, "Level", PinKind::Settable); }),
+            "the module has no settable pin \"Level\"; " + settable);
+  EXPECT_EQ(errorOf([] { pinByName(kTable, "Type 7", PinKind::Settable); }),
+            "pin \"Type 7\" has data type 7, which semhost cannot give a value");
+  EXPECT_EQ(errorOf([] { pinByName(kTable, "Spare", PinKind::Settable); }),
+            "pin \"Spare\" is left out of the module's pin table (flag bit 10), so semhost cannot "
+            "set or connect it");
+  const semhost::PinTableView shortTable(kPins, 2);
+  EXPECT_EQ(errorOf([&] { pinByName(shortTable, "Byte", PinKind::Settable); }),
+            "pin \"Byte\" is past the pin count (2), so semhost cannot set or connect it");
+}
+
+TEST(PinValues, Type8IsASigned32BitIntegerAndType4AnUnsignedByte) {
+  EXPECT_EQ(parsePinValue(kPins[6], 6, "-2147483648").word, INT32_MIN);
+  EXPECT_EQ(parsePinValue(kPins[6], 6, " 2147483647").word, INT32_MAX);
+  EXPECT_EQ(parsePinValue(kPins[5], 5, "255").byte, 255);
+  EXPECT_EQ(parsePinValue(kPins[5], 5, "0").byte, 0);
+  for (const char* bad : {"2147483648", "1.5", "x", ""}) {
+    EXPECT_EQ(errorOf([&] { parsePinValue(kPins[6], 6, bad); }),
+              "pin \"Count\" (int32) takes a whole number from -2147483648 to 2147483647, not \"" +
+                  std::string(bad) + "\"");
+  }
+  for (const char* bad : {"256", "-1"}) {
+    EXPECT_EQ(errorOf([&] { parsePinValue(kPins[5], 5, bad); }),
+              "pin \"Byte\" (uint8) takes a whole number from 0 to 255, not \"" + std::string(bad) +
+                  "\"");
+  }
 }
 
 TEST(PinValues, ChoicesByNameOrIndexNumbersAndTexts) {
@@ -64,8 +101,8 @@ TEST(PinValues, BadValuesSayWhatIsAccepted) {
     EXPECT_EQ(errorOf([&] { parsePinValue(kPins[3], 3, bad); }),
               "pin \"Queue Length\" takes a number, not \"" + std::string(bad) + "\"");
   }
-  EXPECT_EQ(errorOf([] { parsePinValue(kPins[5], 5, "1"); }),
-            "pin \"Byte\" has data type byte, which semhost cannot set");
+  EXPECT_EQ(errorOf([] { parsePinValue(kPins[7], 7, "1"); }),
+            "pin \"Type 7\" has data type 7, which semhost cannot give a value");
   EXPECT_EQ(errorOf([] { semhost::splitAssignment("Queue Length", "--set"); }),
             "--set \"Queue Length\" needs the form NAME=VALUE");
   const auto [name, value] = semhost::splitAssignment("a=b=c", "--set");

@@ -8,8 +8,9 @@
 // Type 1, "Two Types: Sign" ("semhost test: two types, sign"):
 //   0 In     audio input
 //   1 Sign   enumeration "Plus,Minus", default 1 (Minus)
-//   2 Out    audio output: Out[n] = -In[n] (its sign bit flipped) while Sign is 1 (Minus), else
-//   In[n] 3 Flips  audio output: Flips[n] = the number of changes of Sign the host has reported
+//   2 Out    audio output: Out[n] = -In[n] (its sign bit flipped) while Sign is 1 (Minus),
+//            else In[n]
+//   3 Flips  audio output: Flips[n] = the number of changes of Sign the host has reported
 //
 // Every pin names a variable. Each output is reported streaming when an audio input is reported
 // streaming, and as a one-off change otherwise; Sign's changes report Out and Flips as one-off.

@@ -39,6 +39,7 @@ inline CheckResult warn(std::string reason) {
 // instances' data file names are resolved, and the run's choices.
 struct CheckContext {
   ModuleLibrary& library;
+  std::int32_t moduleIndex;  // the module type whose instances the checks make
   std::uint64_t seed;
   std::string scratchDirectory;
   int strictness;                        // 1 quick, 2 the default, 3 long

@@ -74,7 +74,7 @@ std::unique_ptr<ModuleHost> startInDirectory(CheckContext& context, const std::s
   options.dataDirectory = directory;
   options.bufferCapacity = kBlock;
   auto host = std::make_unique<ModuleHost>(context.library, options);
-  makeForCheck(*host);
+  makeForCheck(*host, context);
   host->start(static_cast<float>(context.sampleRates.front()), kBlock);
   setUpForFile(*host);
   return host;
@@ -154,7 +154,7 @@ std::string roundTrip(CheckContext& context, const std::string& directory, std::
 
 CheckResult dataFileRoundTrip(CheckContext& context) {
   ModuleHost probe(context.library);
-  makeForCheck(probe);
+  makeForCheck(probe, context);
   probe.describePins();
   const bool textPin = hasTextPin(probe);
   const bool output = !audioPins(probe, PinDirection::Output).empty();

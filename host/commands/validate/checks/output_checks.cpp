@@ -139,7 +139,7 @@ CheckResult sharedBuffers(CheckContext& context) {
   const auto sizes = nonEmptyBlockSizes(context);
   if (sizes.empty()) return skip("no block size above 0 given");
   ModuleHost probe(context.library);
-  makeForCheck(probe);
+  makeForCheck(probe, context);
   probe.describePins();
   const auto inputs = audioPins(probe, PinDirection::Input);
   const auto outputs = audioPins(probe, PinDirection::Output);

@@ -39,12 +39,14 @@ std::string answeredProblem(const PinDescription& d, std::size_t index) {
 
 CheckResult pinDescriptions(CheckContext& context) {
   ModuleHost host(context.library);
-  makeForCheck(host);
-  const std::vector<PinDescription> first = host.describePins();
+  makeForCheck(host, context);
+  host.describePins();
+  const std::vector<PinDescription> first = host.table().descriptions();
   for (std::size_t i = 0; i < first.size(); ++i) {
     if (std::string p = answeredProblem(first[i], i); !p.empty()) return fail(p);
   }
-  const std::vector<PinDescription> second = host.describePins();
+  host.describePins();
+  const std::vector<PinDescription> second = host.table().descriptions();
   if (second.size() != first.size() ||
       std::memcmp(first.data(), second.data(), first.size() * sizeof(PinDescription)) != 0) {
     return fail("a second pass over the descriptions answered differently");
@@ -128,7 +130,7 @@ CheckResult declaredDefaults(CheckContext& context) {
   HostOptions options;
   options.dataDirectory = context.scratchDirectory;
   ModuleHost host(context.library, options);
-  makeForCheck(host);
+  makeForCheck(host, context);
   host.start(static_cast<float>(context.sampleRates.front()), 1024);
   std::string differences;
   int compared = 0;

@@ -68,9 +68,9 @@ class Storm {
     sendPinValue(host_, value);
   }
 
-  // State changes name table entries; only pins the module's table holds have one.
+  // State changes name the table's filled entries.
   void sendRandomPinState() {
-    const std::int32_t entries = host_.tableEntryCount();
+    const auto entries = static_cast<std::int32_t>(host_.pins().size());
     if (entries > 0) host_.sendPinState(below(entries), static_cast<vornel::PinState>(below(3)));
   }
 

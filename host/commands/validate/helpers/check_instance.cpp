@@ -24,8 +24,10 @@ void reportDefaults(ModuleHost& host) {
   }
 }
 
-void makeForCheck(ModuleHost& host, std::int32_t hostValue) {
-  if (!host.make(0, 1, hostValue)) throw CheckFailure("makeModule(0, 1) answered null");
+void makeForCheck(ModuleHost& host, const CheckContext& context, std::int32_t hostValue) {
+  if (!host.make(context.moduleIndex, 1, hostValue)) {
+    throw CheckFailure("makeModule(" + std::to_string(context.moduleIndex) + ", 1) answered null");
+  }
 }
 
 std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceSetup& setup) {
@@ -33,7 +35,7 @@ std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceS
   options.bufferCapacity = setup.bufferCapacity;
   options.dataDirectory = context.scratchDirectory;
   auto host = std::make_unique<ModuleHost>(context.library, options);
-  makeForCheck(*host);
+  makeForCheck(*host, context);
   for (const auto& [pin, owner] : setup.sharedBuffers) host->shareBuffer(pin, owner);
   const float rate = setup.sampleRate.value_or(static_cast<float>(context.sampleRates.front()));
   host->start(rate, setup.blockSize);
@@ -62,8 +64,7 @@ std::vector<std::int32_t> audioPins(const ModuleHost& host, vornel::PinDirection
 
 void announceStreamingInputs(ModuleHost& host) {
   for (std::int32_t pin : audioPins(host, vornel::PinDirection::Input)) {
-    const std::int32_t entry = host.tableIndexOf(pin);
-    if (entry >= 0) host.sendPinState(entry, vornel::PinState::Streaming);
+    host.sendPinState(pin, vornel::PinState::Streaming);
   }
 }
 

@@ -24,8 +24,9 @@ struct InstanceSetup {
   std::vector<std::pair<std::int32_t, std::int32_t>> sharedBuffers = {};
 };
 
-// Makes the instance as makeModule(0, 1) with `hostValue`; throws CheckFailure when refused.
-void makeForCheck(ModuleHost& host, std::int32_t hostValue = 0);
+// Makes the instance as makeModule(context.moduleIndex, 1) with `hostValue`; throws CheckFailure
+// when refused.
+void makeForCheck(ModuleHost& host, const CheckContext& context, std::int32_t hostValue = 0);
 
 // An instance made and started as a host starts one, its data file names resolved in the
 // context's scratch directory (descriptions, buffers connected, sample rate, block size, open),

@@ -18,6 +18,7 @@ namespace semhost {
 struct CheckJob {
   const Check* check = nullptr;
   std::string modulePath;
+  std::int32_t moduleIndex = 0;
   std::uint64_t seed = 0;
   std::string workDirectory;  // the check's own; its scratch files go in scratchDirectory()
   std::uint32_t strictness = 2;

@@ -42,6 +42,8 @@ std::string commandLine(const std::string& program, const CheckJob& job) {
   const std::string arguments[] = {program,
                                    "validate",
                                    job.modulePath,
+                                   "--module",
+                                   std::to_string(job.moduleIndex),
                                    "--only",
                                    job.check->name,
                                    "--seed",

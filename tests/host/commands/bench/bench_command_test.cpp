@@ -43,7 +43,7 @@ TEST(Bench, TheDefaultClockPin) {
       {"one audio input", {out, in("A")}, 1},
   };
   for (const auto& c : cases) EXPECT_EQ(semhost::defaultClockPin(c.pins), c.clock) << c.what;
-  EXPECT_THROW(semhost::defaultClockPin({out, next}), semhost::UserError);
+  EXPECT_EQ(semhost::defaultClockPin({out, next}), std::nullopt) << "a generator";
 }
 
 semhost::BenchOptions quickRun(bool json) {

@@ -89,9 +89,10 @@ TEST(ListFolder, EveryFileInNameOrderWithItsBuildOrTheReason) {
   }
   const auto module = std::find_if(listed.begin(), listed.end(),
                                    [](const auto& f) { return f.file == "Module.sem"; });
-  EXPECT_EQ(module->name, "RB_Vornel2");
-  EXPECT_EQ(module->identifier, "RB_Vornel2 2.3+");
-  EXPECT_EQ(module->version, 2230);
+  ASSERT_EQ(module->types.size(), 1u);
+  EXPECT_EQ(module->types[0].name, "RB_Vornel2");
+  EXPECT_EQ(module->types[0].identifier, "RB_Vornel2 2.3+");
+  EXPECT_EQ(module->types[0].version, 2230);
 }
 
 // The table has a header and one line per file, starting with its name; the JSON object lists
