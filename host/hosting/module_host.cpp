@@ -27,6 +27,16 @@ ModuleHost* hostBeingMade = nullptr;
 
 }  // namespace
 
+template <typename Call>
+auto ModuleHost::watched(const Call& call, const char* name, std::int32_t number) {
+  CallWatch* watch = options_.callWatch;
+  if (watch == nullptr) return call();
+  watch->before(*this);
+  const auto result = call();
+  watch->after(*this, number < 0 ? std::string(name) : name + (" " + std::to_string(number)));
+  return result;
+}
+
 ModuleHost::ModuleHost(ModuleLibrary& library, HostOptions options)
     : library_(library), options_(std::move(options)) {}
 
@@ -36,10 +46,14 @@ ModuleHost::~ModuleHost() {
 
 bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
   hostBeingMade = this;
-  record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
-  hostBeingMade = nullptr;
-  if (record_ != nullptr) hostsByRecord()[record_] = this;
-  return record_ != nullptr;
+  return watched(
+      [&] {
+        record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+        hostBeingMade = nullptr;
+        if (record_ != nullptr) hostsByRecord()[record_] = this;
+        return record_ != nullptr;
+      },
+      "makeModule");
 }
 
 vornel::HostRecord& ModuleHost::liveRecord() const {
@@ -52,7 +66,14 @@ vornel::HostRecord& ModuleHost::liveRecord() const {
 std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::int32_t value,
                                   void* pointer, float opt) {
   vornel::HostRecord& record = liveRecord();
-  return record.dispatch(&record, static_cast<std::int32_t>(command), index, value, pointer, opt);
+  const auto number = static_cast<std::int32_t>(command);
+  return watched(
+      [&] {
+        const std::intptr_t result = record.dispatch(&record, number, index, value, pointer, opt);
+        if (command == HostCommand::Close) forget();  // the record went with the instance
+        return result;
+      },
+      "command", number);
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -96,11 +117,7 @@ void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
   command(HostCommand::Open);
 }
 
-std::intptr_t ModuleHost::close() {
-  const std::intptr_t result = command(HostCommand::Close);
-  forget();
-  return result;
-}
+std::intptr_t ModuleHost::close() { return command(HostCommand::Close); }
 
 void ModuleHost::abandon() {
   // The instance lives on, unreachable by the host, until the process ends: kept here so that a
@@ -117,7 +134,12 @@ void ModuleHost::forget() {
 
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
   vornel::HostRecord& record = liveRecord();
-  record.process(record.instance, offset, count);
+  watched(
+      [&] {
+        record.process(record.instance, offset, count);
+        return 0;
+      },
+      "the process entry");
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {
@@ -125,7 +147,12 @@ void ModuleHost::sendEvent(const vornel::HostEvent& event) {
   events_.push_back(event);
   asleep_ = false;
   vornel::HostEvent copy = event;
-  record.event(record.instance, &copy);
+  watched(
+      [&] {
+        record.event(record.instance, &copy);
+        return 0;
+      },
+      "the event entry");
 }
 
 void ModuleHost::sendPinState(std::int32_t index, vornel::PinState state) {

@@ -31,6 +31,21 @@ struct RequestRecord {
   float opt;
 };
 
+class ModuleHost;
+
+// Told of every call this host makes into the module (makeModule, the dispatcher, the process and
+// event entries), just before it and just after it, for checks of what a call leaves behind.
+// `call` names it: "makeModule", "command N", "the process entry", "the event entry". After
+// command 1 the host holds no record any more.
+class CallWatch {
+ public:
+  virtual void before(const ModuleHost& host) = 0;
+  virtual void after(const ModuleHost& host, const std::string& call) = 0;
+
+ protected:
+  ~CallWatch() = default;
+};
+
 // How the host answers the module's requests.
 struct HostOptions {
   // Answer to GetPinCount; unset means the number of pins the module describes.
@@ -45,6 +60,8 @@ struct HostOptions {
   // Told of every ResolvePath answer: the path, and whether it fitted the module's buffer (when
   // it does not, the module is answered 0 and an empty path).
   std::function<void(const std::string& path, bool fitted)> onResolvePath;
+  // Not owned; null: no watch.
+  CallWatch* callWatch = nullptr;
 };
 
 // Plays the host's side for one instance of a module: creates it, answers and records its
@@ -123,6 +140,9 @@ class ModuleHost {
   std::intptr_t answer(std::int32_t request, std::int32_t index, std::int32_t value, void* pointer);
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
+  // Runs `call` into the module between the call watch's before and after.
+  template <typename Call>
+  auto watched(const Call& call, const char* name, std::int32_t number = -1);
   void forget();  // drops the record: the host no longer reaches the instance
   bool described(std::int32_t pin) const;  // pin is a described pin's index
   void reportChange(std::int32_t pin);
