@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "abi/abi.h"
-#include "host/module_host.h"
-#include "host/module_library.h"
+#include "host/hosting/module_host.h"
+#include "host/loading/module_library.h"
 
 namespace {
 
