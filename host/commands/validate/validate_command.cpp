@@ -165,7 +165,8 @@ CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_
           workDirectory,
           options.strictness,
           options.blockSizes,
-          options.sampleRates};
+          options.sampleRates,
+          options.bitExact};
 }
 
 int runOneCheckAsChild(const ValidateOptions& options) {

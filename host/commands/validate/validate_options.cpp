@@ -132,6 +132,9 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
           "Time each check may take in its own process before it fails as timed out (default "
           "10000)")
       ->type_name("MS");
+  validate.add_flag("--bit-exact", o.bitExact,
+                    "float-modes fails, not warns, when an output's bits differ under another "
+                    "floating-point mode (for modules that copy bits)");
   validate.add_flag("--in-process", o.inProcess,
                     "Run every check in this one process, without timeouts (for a debugger): a "
                     "crash then ends the run");

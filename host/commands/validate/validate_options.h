@@ -25,6 +25,7 @@ struct ValidateOptions {
                                      88200.0, 96000.0, 176400.0, 192000.0, 44099.5};
   std::uint32_t strictness = 2;
   std::uint32_t timeoutMs = 10000;
+  bool bitExact = false;
   bool inProcess = false;
   std::string reportPath;  // JSON, "" = none
   std::string junitPath;   // JUnit XML, "" = none

@@ -44,6 +44,7 @@ struct CheckContext {
   int strictness;                        // 1 quick, 2 the default, 3 long
   std::vector<std::int32_t> blockSizes;  // for the checks that run blocks of every size
   std::vector<double> sampleRates;       // the first is the rate of single-rate checks
+  bool bitExact;                         // outputs must keep their bits under every float mode
 };
 
 // Ends a check with a failure from inside its helpers; the runner gives its message as the reason.

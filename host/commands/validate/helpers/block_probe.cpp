@@ -22,7 +22,9 @@ BlockProbe::BlockProbe(ModuleHost& host, std::uint64_t seed)
   for (std::size_t i = 0; i < host.pins().size(); ++i) {
     const auto& d = host.pins()[i];
     if (!isAudio(d)) continue;
-    (isAudioOutput(d) ? outputs_ : inputs_).push_back(static_cast<std::int32_t>(i));
+    const auto pin = static_cast<std::int32_t>(i);
+    (isAudioOutput(d) ? outputs_ : inputs_).push_back(pin);
+    if (isAudioOutput(d)) mustWrite_.push_back(host.tableIndexOf(pin) >= 0);
   }
 }
 
@@ -39,12 +41,13 @@ void BlockProbe::fillInputs() {
 }
 
 std::string BlockProbe::checkOutputs(std::int32_t offset, std::int32_t count) const {
-  for (std::int32_t pin : outputs_) {
+  for (std::size_t o = 0; o < outputs_.size(); ++o) {
+    const std::int32_t pin = outputs_[o];
     const float* buffer = host_.buffer(pin);
     for (std::int32_t i = 0; i < capacity_; ++i) {
       const bool inside = i >= offset && i < offset + count;
       const bool written = bitsAt(buffer, i) != kSentinel;
-      if (inside && !written) {
+      if (inside && !written && mustWrite_[o]) {
         return "output " + quotedPinName(host_, pin) + " sample " + std::to_string(i - offset) +
                " of the block left unwritten";
       }

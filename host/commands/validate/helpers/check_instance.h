@@ -22,6 +22,7 @@ struct InstanceSetup {
   std::int32_t bufferCapacity = 8192;
   // (pin, pin whose buffer it is given), as a host may give them in a feedback patch.
   std::vector<std::pair<std::int32_t, std::int32_t>> sharedBuffers = {};
+  CallWatch* callWatch = nullptr;  // told of every call into the module, from makeModule on
 };
 
 // Makes the instance as makeModule(0, 1) with `hostValue`; throws CheckFailure when refused.

@@ -23,6 +23,7 @@ struct CheckJob {
   std::uint32_t strictness = 2;
   std::vector<std::int32_t> blockSizes;
   std::vector<double> sampleRates;
+  bool bitExact = false;
 
   std::string scratchDirectory() const { return workDirectory + "/files"; }
   std::string resultFile() const { return workDirectory + "/result"; }

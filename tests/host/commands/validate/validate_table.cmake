@@ -30,7 +30,7 @@ endif()
 
 # --- our own module, at every strictness, isolated and in one process
 
-semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 ${module}
+semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 --bit-exact ${module}
   EXPECT WARN declared-defaults
          "\"Use File\\?\" declares default 0 \\(No\\) but its variable holds 1 \\(Yes\\) after open\n"
   SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$")
@@ -88,7 +88,14 @@ else()
                  "block 0 of 1 samples \\(inputs not announced\\) made allocation calls: 1 malloc, 1 free")
 endif()
 validate_fault(reverses-block FAIL shared-buffers "with \"Output\" on the buffer of \"Input\", ")
-validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Output\" sample")
+# Other bits under another mode are IEEE arithmetic, a WARN, unless --bit-exact asks for a FAIL.
+validate_fault(scales-by-a-tenth WARN float-modes
+               "under [a-z -]+, output \"Output\" sample [^\n]* \\(with --bit-exact this fails\\)\n")
+semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
+  ARGS --seed 1 --bit-exact --only float-modes $<TARGET_FILE:broken_scales-by-a-tenth>
+  EXPECT FAIL float-modes "under [a-z -]+, output \"Output\" sample [0-9]+ of block [0-9]+ \\(blocks of [0-9]+\\) is 0x[0-9A-F]+, in the default mode 0x[0-9A-F]+\n")
+validate_fault(leaves-mxcsr-changed FAIL float-modes
+               "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
