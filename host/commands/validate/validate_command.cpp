@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 const std::vector<Check>& allChecks() {
   static const std::vector<Check> checks = [] {
     std::vector<Check> all;
-    for (auto group :
-         {&libraryChecks, &hostRecordChecks, &pinChecks, &lifecycleChecks, &blockChecks,
-          &outputChecks, &allocationChecks, &speedChecks, &stormChecks, &dataFileChecks}) {
+    for (auto group : {&libraryChecks, &hostRecordChecks, &pinChecks, &lifecycleChecks,
+                       &blockChecks, &outputChecks, &allocationChecks, &speedChecks, &stormChecks,
+                       &requestChecks, &dataFileChecks}) {
       for (const Check& check : group()) all.push_back(check);
     }
     return all;

@@ -2,7 +2,8 @@
 
 // semhost validate's checks, host/commands/validate/checks/: a file per group, each check's
 // function named after its id: library_checks, host_record_checks, pin_checks, lifecycle_checks,
-// block_checks, output_checks, allocation_checks, speed_checks, storm_checks, data_file_checks.
+// block_checks, output_checks, allocation_checks, speed_checks, storm_checks, request_checks,
+// data_file_checks.
 
 #include <cstdint>
 #include <stdexcept>
@@ -69,6 +70,7 @@ std::vector<Check> outputChecks();      // output_checks.cpp
 std::vector<Check> allocationChecks();  // allocation_checks.cpp
 std::vector<Check> speedChecks();       // speed_checks.cpp
 std::vector<Check> stormChecks();       // storm_checks.cpp
+std::vector<Check> requestChecks();     // request_checks.cpp
 std::vector<Check> dataFileChecks();    // data_file_checks.cpp
 
 // Every check in running order.

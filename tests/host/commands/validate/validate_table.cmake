@@ -121,6 +121,10 @@ else()
                  "[^\n]* grew by [0-9]+ bytes over 1000 cycles after a warm-up of 100")
 endif()
 validate_fault(crashes-on-value-event FAIL random-storm "${crash}")
+validate_fault(sends-bad-request-0 FAIL requests
+               "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
+validate_fault(changes-routine-unannounced FAIL process-announced
+               "command 0 changed the process entry without request 22")
 validate_fault(truncates-saved-state FAIL data-file-round-trip
                "after 8 blocks saved and loaded, output \"Output\" sample 0 of block 0 after the load is 0; the instance that went on gave 0.609375")
 
