@@ -46,6 +46,9 @@ struct CheckContext {
   std::vector<std::int32_t> blockSizes;  // for the checks that run blocks of every size
   std::vector<double> sampleRates;       // the first is the rate of single-rate checks
   bool bitExact;                         // outputs must keep their bits under every float mode
+  // Where a check may keep a line on its last step: should its process die (crash, hang), the
+  // line is added to the reason. A check that ends by itself removes it.
+  std::string trailFile;
 };
 
 // Ends a check with a failure from inside its helpers; the runner gives its message as the reason.
@@ -58,6 +61,8 @@ struct Check {
   const char* summary;  // one line: what a PASS proves
   int strictness;       // the lowest --strictness that runs it
   CheckResult (*run)(CheckContext& context);
+  const char* formerName = nullptr;  // an older name --only and --skip still accept
+  bool limited = false;  // its process gets limits on memory, file size and CPU time (Linux)
 };
 
 // The checks, grouped by theme, in the order they run.

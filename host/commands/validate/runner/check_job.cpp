@@ -16,7 +16,8 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
                        static_cast<int>(job.strictness),
                        job.blockSizes,
                        job.sampleRates,
-                       job.bitExact};
+                       job.bitExact,
+                       job.trailFile()};
   try {
     return job.check->run(context);
   } catch (const CheckFailure& e) {

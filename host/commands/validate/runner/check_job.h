@@ -27,6 +27,7 @@ struct CheckJob {
 
   std::string scratchDirectory() const { return workDirectory + "/files"; }
   std::string resultFile() const { return workDirectory + "/result"; }
+  std::string trailFile() const { return workDirectory + "/trail"; }
 };
 
 // Runs the job's check on an already loaded library, turning an exception that comes out of the

@@ -36,17 +36,17 @@ semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 --bit-exact
   SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$")
 semhost_validate_test(semhost_validate_module_in_process STATUS 0
   ARGS --seed 2 --in-process ${module}
-  EXPECT PASS random-storm "3000 random steps of seed 2 survived"
+  EXPECT PASS parameter-storm "every pin's edge values, then 3000 random steps of seed 2 survived"
   SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$"
            "-DSTDOUT_MATCH=all in this process")
 semhost_validate_test(semhost_validate_module_strictness_1 STATUS 0
   ARGS --seed 3 --strictness 1 ${module}
   EXPECT PASS block-bounds "12 block sizes up to 8192"
-  SETTINGS "-DSTDOUT_ABSENT=random-storm|process-speed|lifecycle-memory|data-file-round-trip")
+  SETTINGS "-DSTDOUT_ABSENT=parameter-storm|process-speed|lifecycle-memory|data-file-round-trip")
 semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
-  ARGS --seed 4 --strictness 3 --only random-storm,data-file-round-trip ${module}
+  ARGS --seed 4 --strictness 3 --only parameter-storm,data-file-round-trip ${module}
   EXPECT PASS data-file-round-trip "12 states saved on close"
-  SETTINGS "-DSTDOUT_MATCH=PASS  random-storm: 30000 random steps")
+  SETTINGS "-DSTDOUT_MATCH=PASS  parameter-storm: every pin's edge values, then 30000 random steps")
 
 # --- each broken module: the check its fault fails, the others going on
 
@@ -120,7 +120,15 @@ else()
   validate_fault(keeps-closed-instances FAIL lifecycle-memory
                  "[^\n]* grew by [0-9]+ bytes over 1000 cycles after a warm-up of 100")
 endif()
-validate_fault(crashes-on-value-event FAIL random-storm "${crash}")
+# A storm's failure names where it was and the last values set, with the command that repeats it.
+set(repeat "repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 [^\n]*Broken-")
+validate_fault(crashes-on-value-event FAIL parameter-storm
+               "${crash}; in random step [0-9]+, the last values set: none; ${repeat}crashes-on-value-event.sem\n")
+validate_fault(crashes-above-100 FAIL parameter-storm
+               "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; ${repeat}crashes-above-100.sem\n")
+validate_fault(hangs-below-minus-100 FAIL parameter-storm
+               "timed out after 3000 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
+               --timeout-ms 3000)
 validate_fault(sends-bad-request-0 FAIL requests
                "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
 validate_fault(changes-routine-unannounced FAIL process-announced
@@ -145,11 +153,12 @@ semhost_validate_test(semhost_validate_only_skip STATUS 0
   ARGS --only close --only pin-descriptions,command-13 --skip command-13 ${module}
   EXPECT PASS pin-descriptions "7 pins described alike twice"
   SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$")
+# --repeat, and the storm chosen by its former name random-storm.
 semhost_validate_test(semhost_validate_repeat STATUS 0
   ARGS --seed 7 --repeat 2 --only random-storm ${module}
-  EXPECT PASS random-storm "3000 random steps of seed 7 survived"
+  EXPECT PASS parameter-storm "every pin's edge values, then 3000 random steps of seed 7 survived"
   SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$"
-           "-DSTDOUT_MATCH=round 1 of 2, seed 7 \\(repeat with --seed 7\\)\nPASS[^\n]*\nround 2 of 2, seed [0-9]+ \\(repeat with --seed [0-9]+\\)\nPASS  random-storm: 3000 random steps of seed [0-9]+")
+           "-DSTDOUT_MATCH=round 1 of 2, seed 7 \\(repeat with --seed 7\\)\nPASS[^\n]*\nround 2 of 2, seed [0-9]+ \\(repeat with --seed [0-9]+\\)\nPASS  parameter-storm: every pin's edge values, then 3000 random steps of seed [0-9]+")
 semhost_validate_test(semhost_validate_sizes_and_rates STATUS 0
   ARGS --block-sizes " 0, 5" --sample-rates 48000,96000 --only block-bounds,sample-rates,finite-output
        ${module}
@@ -158,7 +167,7 @@ semhost_validate_test(semhost_validate_sizes_and_rates STATUS 0
 
 semhost_cli_test(semhost_validate_list STATUS 0 ARGS validate --list
   SETTINGS "-DSTDOUT_MATCH=\n  block-bounds +1  blocks of every size at offsets 0 to 100 [^\n]*\n"
-           "-DSTDOUT_MATCH_ALSO=\n  random-storm +2  ")
+           "-DSTDOUT_MATCH_ALSO=\n  parameter-storm +2  ")
 semhost_cli_test(semhost_validate_unknown_check STATUS 2 ARGS validate --only nope ${module}
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: there is no check \"nope\"; the checks are library-loads, ")
 semhost_cli_test(semhost_validate_bad_block_size STATUS 2
