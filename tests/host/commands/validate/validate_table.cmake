@@ -48,6 +48,19 @@ semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
   EXPECT PASS data-file-round-trip "12 states saved on close"
   SETTINGS "-DSTDOUT_MATCH=PASS  parameter-storm: every pin's edge values, then 30000 random steps")
 
+# --- the test modules, correct modules unlike ours: no FAIL at any strictness. Their arithmetic
+# gives other bits under other floating-point modes, which float-modes reports as a WARN.
+# LeftOutPins waits for the host to answer request 7 by table index.
+foreach(test_module AllPinTypes TwoTypes RampGenerator OnePoleFilter RepeatedOutputs
+                    LeftOutPinsWithVariables)
+  foreach(strictness 1 2 3)
+    semhost_validate_test(semhost_validate_${test_module}_strictness_${strictness} STATUS 0
+      ARGS --seed 1 --strictness ${strictness} $<TARGET_FILE:test_module_${test_module}>
+      EXPECT WARN float-modes "under [a-z -]+, output \"[^\"]+\" sample [0-9]+ of block "
+      SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ")
+  endforeach()
+endforeach()
+
 # --- each broken module: the check its fault fails, the others going on
 
 # validate_fault(FAULT VERDICT CHECK REASON [extra validate arguments])
