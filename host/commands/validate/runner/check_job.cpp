@@ -10,14 +10,9 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
   std::error_code error;
   std::filesystem::create_directories(job.scratchDirectory(), error);
   if (error) return fail("cannot make the scratch directory " + job.scratchDirectory());
-  CheckContext context{library,
-                       job.seed,
-                       job.scratchDirectory(),
-                       static_cast<int>(job.strictness),
-                       job.blockSizes,
-                       job.sampleRates,
-                       job.bitExact,
-                       job.trailFile()};
+  CheckContext context{
+      library,        job.seed,        job.scratchDirectory(), static_cast<int>(job.strictness),
+      job.blockSizes, job.sampleRates, job.bitExact,           job.trailFile()};
   try {
     return job.check->run(context);
   } catch (const CheckFailure& e) {
