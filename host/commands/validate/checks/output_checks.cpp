@@ -8,6 +8,7 @@
 #include "host/commands/validate/checks/check.h"
 #include "host/commands/validate/helpers/check_instance.h"
 #include "host/commands/validate/helpers/float_modes.h"
+#include "host/commands/validate/helpers/session.h"
 #include "host/commands/validate/helpers/test_signal.h"
 
 namespace semhost {
@@ -230,6 +231,12 @@ void compareModes(CheckContext& context, std::int32_t size, ModeFindings& found)
 CheckResult floatModes(CheckContext& context) {
   const auto sizes = nonEmptyBlockSizes(context);
   if (sizes.empty()) return skip("no block size above 0 given");
+  // Pin changes too may reach code that sets a mode: a whole session is watched first.
+  FloatControlWatch session;
+  auto host = startInstance(context, {.callWatch = &session});
+  playSession(*host, context.seed, [&](const std::string&) { return session.problem(); });
+  host->close();
+  if (!session.problem().empty()) return fail(session.problem());
   ModeFindings found;
   for (std::int32_t size : sizes) {
     compareModes(context, size, found);
