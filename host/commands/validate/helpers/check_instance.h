@@ -2,7 +2,9 @@
 
 // semhost validate's helpers, host/commands/validate/helpers/: an instance started for a check as
 // a host starts it (check_instance), a block probe that catches stray writes (block_probe), test
-// signals (test_signal), floating-point modes (float_modes) and memory use (memory_usage).
+// signals (test_signal), floating-point modes and the watch of their control state
+// (float_modes), a short session of blocks and pin changes (session) and memory use
+// (memory_usage).
 
 #include <memory>
 #include <optional>
