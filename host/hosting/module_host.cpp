@@ -27,6 +27,16 @@ ModuleHost* hostBeingMade = nullptr;
 
 }  // namespace
 
+template <typename Call>
+auto ModuleHost::watched(const Call& call, const char* name, std::int32_t number) {
+  CallWatch* watch = options_.callWatch;
+  if (watch == nullptr) return call();
+  watch->before(*this);
+  const auto result = call();
+  watch->after(*this, number < 0 ? std::string(name) : name + (" " + std::to_string(number)));
+  return result;
+}
+
 ModuleHost::ModuleHost(ModuleLibrary& library, HostOptions options)
     : library_(library), options_(std::move(options)), table_({}, options_.pinCount) {}
 
@@ -36,14 +46,19 @@ ModuleHost::~ModuleHost() {
 
 bool ModuleHost::make(std::int32_t index, std::int32_t kind, std::int32_t hostValue) {
   hostBeingMade = this;
-  if (options_.trace != nullptr) options_.trace->begin();
-  record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
-  if (options_.trace != nullptr) {
-    options_.trace->exportCall("makeModule", index, kind, reinterpret_cast<std::intptr_t>(record_));
-  }
-  hostBeingMade = nullptr;
-  if (record_ != nullptr) hostsByRecord()[record_] = this;
-  return record_ != nullptr;
+  return watched(
+      [&] {
+        if (options_.trace != nullptr) options_.trace->begin();
+        record_ = library_.makeModule(index, kind, &ModuleHost::callback, hostValue);
+        if (options_.trace != nullptr) {
+          options_.trace->exportCall("makeModule", index, kind,
+                                     reinterpret_cast<std::intptr_t>(record_));
+        }
+        hostBeingMade = nullptr;
+        if (record_ != nullptr) hostsByRecord()[record_] = this;
+        return record_ != nullptr;
+      },
+      "makeModule");
 }
 
 vornel::HostRecord& ModuleHost::liveRecord() const {
@@ -57,10 +72,17 @@ std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::
                                   void* pointer, float opt) {
   vornel::HostRecord& record = liveRecord();
   const auto code = static_cast<std::int32_t>(command);
-  if (options_.trace != nullptr) options_.trace->begin();
-  const std::intptr_t result = record.dispatch(&record, code, index, value, pointer, opt);
-  if (options_.trace != nullptr) options_.trace->command(code, index, value, pointer, opt, result);
-  return result;
+  return watched(
+      [&] {
+        if (options_.trace != nullptr) options_.trace->begin();
+        const std::intptr_t result = record.dispatch(&record, code, index, value, pointer, opt);
+        if (options_.trace != nullptr) {
+          options_.trace->command(code, index, value, pointer, opt, result);
+        }
+        if (command == HostCommand::Close) forget();  // the record went with the instance
+        return result;
+      },
+      "command", code);
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -92,11 +114,7 @@ void ModuleHost::start(float sampleRate, std::int32_t blockSize) {
   command(HostCommand::Open);
 }
 
-std::intptr_t ModuleHost::close() {
-  const std::intptr_t result = command(HostCommand::Close);
-  forget();
-  return result;
-}
+std::intptr_t ModuleHost::close() { return command(HostCommand::Close); }
 
 void ModuleHost::abandon() {
   // The instance lives on, unreachable by the host, until the process ends: kept here so that a
@@ -113,9 +131,14 @@ void ModuleHost::forget() {
 
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
   vornel::HostRecord& record = liveRecord();
-  if (options_.trace != nullptr) options_.trace->begin();
-  record.process(record.instance, offset, count);
-  if (options_.trace != nullptr) options_.trace->process(offset, count);
+  watched(
+      [&] {
+        if (options_.trace != nullptr) options_.trace->begin();
+        record.process(record.instance, offset, count);
+        if (options_.trace != nullptr) options_.trace->process(offset, count);
+        return 0;
+      },
+      "the process entry");
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {
@@ -123,9 +146,14 @@ void ModuleHost::sendEvent(const vornel::HostEvent& event) {
   events_.push_back(event);
   asleep_ = false;
   vornel::HostEvent copy = event;
-  if (options_.trace != nullptr) options_.trace->begin();
-  record.event(record.instance, &copy);
-  if (options_.trace != nullptr) options_.trace->event(event);
+  watched(
+      [&] {
+        if (options_.trace != nullptr) options_.trace->begin();
+        record.event(record.instance, &copy);
+        if (options_.trace != nullptr) options_.trace->event(event);
+        return 0;
+      },
+      "the event entry");
 }
 
 void ModuleHost::sendPinState(std::int32_t pin, vornel::PinState state) {

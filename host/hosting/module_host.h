@@ -34,6 +34,21 @@ struct RequestRecord {
   float opt;
 };
 
+class ModuleHost;
+
+// Told of every call this host makes into the module (makeModule, the dispatcher, the process and
+// event entries), just before it and just after it, for checks of what a call leaves behind.
+// `call` names it: "makeModule", "command N", "the process entry", "the event entry". After
+// command 1 the host holds no record any more.
+class CallWatch {
+ public:
+  virtual void before(const ModuleHost& host) = 0;
+  virtual void after(const ModuleHost& host, const std::string& call) = 0;
+
+ protected:
+  ~CallWatch() = default;
+};
+
 // How the host answers the module's requests.
 struct HostOptions {
   // Answer to GetPinCount; unset means the number of table entries the descriptions fill.
@@ -50,6 +65,8 @@ struct HostOptions {
   std::function<void(const std::string& path, bool fitted)> onResolvePath;
   // Told of every call between semhost and the instance; none when null.
   Trace* trace = nullptr;
+  // Not owned; null: no watch.
+  CallWatch* callWatch = nullptr;
 };
 
 // Plays the host's side for one instance of a module: creates it, answers and records its
@@ -127,6 +144,9 @@ class ModuleHost {
   std::intptr_t pinBuffer(std::int32_t pin);  // the answer to GetPinBuffer
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
+  // Runs `call` into the module between the call watch's before and after.
+  template <typename Call>
+  auto watched(const Call& call, const char* name, std::int32_t number = -1);
   void forget();  // drops the record: the host no longer reaches the instance
   bool inTable(std::int32_t pin) const;  // pin is a filled entry of the table
   template <typename Value>

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "host/commands/validate/checks/check.h"
@@ -23,9 +25,9 @@ namespace fs = std::filesystem;
 const std::vector<Check>& allChecks() {
   static const std::vector<Check> checks = [] {
     std::vector<Check> all;
-    for (auto group :
-         {&libraryChecks, &hostRecordChecks, &pinChecks, &lifecycleChecks, &blockChecks,
-          &outputChecks, &allocationChecks, &speedChecks, &stormChecks, &dataFileChecks}) {
+    for (auto group : {&libraryChecks, &hostRecordChecks, &pinChecks, &lifecycleChecks,
+                       &blockChecks, &outputChecks, &allocationChecks, &speedChecks, &stormChecks,
+                       &requestChecks, &dataFileChecks}) {
       for (const Check& check : group()) all.push_back(check);
     }
     return all;
@@ -53,15 +55,20 @@ std::string checkNames() {
   return names;
 }
 
+bool named(const Check& check, const std::string& name) {
+  return name == check.name || (check.formerName != nullptr && name == check.formerName);
+}
+
 const Check& findCheck(const std::string& name) {
   for (const Check& check : allChecks()) {
-    if (name == check.name) return check;
+    if (named(check, name)) return check;
   }
   throw UserError("there is no check \"" + name + "\"; the checks are " + checkNames());
 }
 
-bool contains(const std::vector<std::string>& names, const char* name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+bool contains(const std::vector<std::string>& names, const Check& check) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return named(check, name); });
 }
 
 // The checks to run, in running order: those of --only (whatever their strictness) or else
@@ -74,8 +81,8 @@ std::vector<const Check*> selectChecks(const ValidateOptions& options) {
   for (const Check& check : allChecks()) {
     const bool chosen = options.only.empty()
                             ? check.strictness <= static_cast<int>(options.strictness)
-                            : contains(options.only, check.name);
-    if (chosen && !contains(options.skip, check.name)) selected.push_back(&check);
+                            : contains(options.only, check);
+    if (chosen && !contains(options.skip, check)) selected.push_back(&check);
   }
   if (selected.empty()) throw UserError("no check is left to run");
   return selected;
@@ -111,6 +118,15 @@ void checkReportPaths(const ValidateOptions& options) {
   }
 }
 
+// A check's process that died left its last step in the trail file: the reason names it.
+CheckResult withTrail(const CheckJob& job, CheckResult result) {
+  std::ifstream in(job.trailFile(), std::ios::binary);
+  std::string trail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  trail.erase(trail.find_last_not_of(' ') + 1);  // a shorter trail is padded over a longer one
+  if (!trail.empty()) result.reason += "; " + trail;
+  return result;
+}
+
 // Runs checks in processes of their own, or all in this process with the module loaded once.
 class CheckRunner {
  public:
@@ -118,7 +134,7 @@ class CheckRunner {
   const ValidateOptions& options() const { return options_; }
 
   CheckResult run(const CheckJob& job) {
-    if (!options_.inProcess) return runInCheckProcess(job, options_.timeoutMs);
+    if (!options_.inProcess) return withTrail(job, runInCheckProcess(job, options_.timeoutMs));
     if (!loadTried_) {
       library_ = ModuleLibrary::load(job.modulePath, loadError_);
       loadTried_ = true;
@@ -159,8 +175,15 @@ void writeReports(const ValidateOptions& options, const ValidateRun& run) {
 
 CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
                 const std::string& workDirectory) {
-  return {&check,        options.modulePath, options.moduleIndex, seed,
-          workDirectory, options.strictness, options.blockSizes,  options.sampleRates};
+  return {&check,
+          options.modulePath,
+          options.moduleIndex,
+          seed,
+          workDirectory,
+          options.strictness,
+          options.blockSizes,
+          options.sampleRates,
+          options.bitExact};
 }
 
 int runOneCheckAsChild(const ValidateOptions& options) {

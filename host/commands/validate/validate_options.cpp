@@ -136,9 +136,12 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
             o.timeoutMs =
                 static_cast<std::uint32_t>(wholeNumberOption("--timeout-ms", text, 1, 3600000));
           },
-          "Time each check may take in its own process before it fails as timed out (default "
-          "10000)")
+          "Time each check may take in its own process before it fails as timed out (default " +
+              std::to_string(o.timeoutMs) + ")")
       ->type_name("MS");
+  validate.add_flag("--bit-exact", o.bitExact,
+                    "float-modes fails, not warns, when an output's bits differ under another "
+                    "floating-point mode (for modules that copy bits)");
   validate.add_flag("--in-process", o.inProcess,
                     "Run every check in this one process, without timeouts (for a debugger): a "
                     "crash then ends the run");

@@ -25,7 +25,8 @@ struct ValidateOptions {
   std::vector<double> sampleRates = {44100.0, 8000.0,  11025.0,  22050.0,  32000.0, 48000.0,
                                      88200.0, 96000.0, 176400.0, 192000.0, 44099.5};
   std::uint32_t strictness = 2;
-  std::uint32_t timeoutMs = 10000;
+  std::uint32_t timeoutMs = 30000;  // the longest checks at strictness 3 under wine take seconds
+  bool bitExact = false;
   bool inProcess = false;
   std::string reportPath;  // JSON, "" = none
   std::string junitPath;   // JUnit XML, "" = none

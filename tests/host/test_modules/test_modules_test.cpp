@@ -53,7 +53,7 @@ void expectTaggedStates(const ModuleHost& host) {
 template <typename Value>
 void store(ModuleHost& host, std::int32_t pin, Value value) {
   std::memcpy(host.pins()[static_cast<std::size_t>(pin)].variable, &value, sizeof value);
-  host.announce(pin, PinState::OneOff);
+  host.sendPinState(pin, PinState::OneOff);
 }
 
 void fillInput(float* in, std::int32_t count, float step) {
@@ -173,7 +173,8 @@ TEST(TestModules, OnePoleFilterCarriesItsStateAcrossBlocksAndClampsItsCoefficien
 }
 
 // Request 7 by table index: "Spare" (description 1) is left out, so "Double" and "Half" are
-// entries 1 and 2. The outputs are checked where the host stores buffers in variables.
+// entries 1 and 2, and "Offset" entry 3. The outputs are checked where the host stores buffers in
+// variables; "Spare" has no table entry, so the host gives it no buffer.
 TEST(TestModules, LeftOutPinsNumberTheirEntriesByTheTable) {
   ModuleHost asking(library("LeftOutPins"));
   ASSERT_TRUE(asking.make());
@@ -188,15 +189,14 @@ TEST(TestModules, LeftOutPinsNumberTheirEntriesByTheTable) {
   ASSERT_TRUE(host.make());
   host.start();
   EXPECT_EQ(host.countRequests(HostRequest::GetPinBuffer), 0u);
-  host.setFloat(4, 10.0f);
+  host.setFloat(3, 10.0f);  // "Offset", table entry 3
   host.sendPinState(0, PinState::Streaming);
   fillInput(host.buffer(0), 16, 0.5f);
   host.process(0, 16);
   for (std::int32_t n = 0; n < 16; ++n) {
     const float in = host.buffer(0)[n];
-    EXPECT_EQ(host.buffer(1)[n], 0.0f) << n;
-    EXPECT_EQ(host.buffer(2)[n], in * 2.0f) << n;
-    EXPECT_EQ(host.buffer(3)[n], in * 0.5f + 10.0f) << n;
+    EXPECT_EQ(host.buffer(1)[n], in * 2.0f) << n;
+    EXPECT_EQ(host.buffer(2)[n], in * 0.5f + 10.0f) << n;
   }
   expectTaggedStates(host);
 }

@@ -2,7 +2,8 @@
 
 // semhost validate's checks, host/commands/validate/checks/: a file per group, each check's
 // function named after its id: library_checks, host_record_checks, pin_checks, lifecycle_checks,
-// block_checks, output_checks, allocation_checks, speed_checks, storm_checks, data_file_checks.
+// block_checks, output_checks, allocation_checks, speed_checks, storm_checks, request_checks,
+// data_file_checks.
 
 #include <cstdint>
 #include <stdexcept>
@@ -45,6 +46,10 @@ struct CheckContext {
   int strictness;                        // 1 quick, 2 the default, 3 long
   std::vector<std::int32_t> blockSizes;  // for the checks that run blocks of every size
   std::vector<double> sampleRates;       // the first is the rate of single-rate checks
+  bool bitExact;                         // outputs must keep their bits under every float mode
+  // Where a check may keep a line on its last step: should its process die (crash, hang), the
+  // line is added to the reason. A check that ends by itself removes it.
+  std::string trailFile;
 };
 
 // Ends a check with a failure from inside its helpers; the runner gives its message as the reason.
@@ -57,6 +62,8 @@ struct Check {
   const char* summary;  // one line: what a PASS proves
   int strictness;       // the lowest --strictness that runs it
   CheckResult (*run)(CheckContext& context);
+  const char* formerName = nullptr;  // an older name --only and --skip still accept
+  bool limited = false;  // its process gets limits on memory, file size and CPU time (Linux)
 };
 
 // The checks, grouped by theme, in the order they run.
@@ -69,6 +76,7 @@ std::vector<Check> outputChecks();      // output_checks.cpp
 std::vector<Check> allocationChecks();  // allocation_checks.cpp
 std::vector<Check> speedChecks();       // speed_checks.cpp
 std::vector<Check> stormChecks();       // storm_checks.cpp
+std::vector<Check> requestChecks();     // request_checks.cpp
 std::vector<Check> dataFileChecks();    // data_file_checks.cpp
 
 // Every check in running order.

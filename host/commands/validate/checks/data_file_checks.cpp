@@ -1,10 +1,11 @@
-// For a module with a file pin (a text pin naming its data file): what one instance saves when
-// it closes, the next instance with the same file name continues from, as if it were the first
-// instance going on.
+// For a module that asks for the path of a file (request 16): what one instance saves at the
+// path it was given when it closes, the next instance with the same file name continues from, as
+// if it were the first instance going on.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "host/commands/validate/checks/check.h"
 #include "host/commands/validate/helpers/check_instance.h"
@@ -67,11 +68,14 @@ std::vector<float> stepSignal(std::uint64_t seed, std::int32_t blocks) {
 
 // An instance started in `directory` with the file set up, its other pins as the module set
 // them; null when makeModule refuses.
-std::unique_ptr<ModuleHost> startInDirectory(CheckContext& context, const std::string& directory) {
+// Every path the host answers request 16 with goes into `paths`.
+std::unique_ptr<ModuleHost> startInDirectory(CheckContext& context, const std::string& directory,
+                                             std::vector<std::string>& paths) {
   std::error_code error;
   fs::create_directories(directory, error);
   HostOptions options;
   options.dataDirectory = directory;
+  options.onResolvePath = [&paths](const std::string& path, bool) { paths.push_back(path); };
   options.bufferCapacity = kBlock;
   auto host = std::make_unique<ModuleHost>(context.library, options);
   makeForCheck(*host, context);
@@ -98,16 +102,6 @@ std::vector<float> runBlocks(ModuleHost& host, const std::vector<float>& signal,
   return written;
 }
 
-std::size_t filesIn(const std::string& directory) {
-  std::error_code error;
-  std::size_t count = 0;
-  for (auto it = fs::directory_iterator(directory, error); !error && it != fs::directory_iterator();
-       it.increment(error)) {
-    ++count;
-  }
-  return count;
-}
-
 bool nearlyEqual(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
   return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(b));
@@ -121,22 +115,30 @@ std::string sampleText(float value) {
 
 // One instance runs `before` blocks and then kBlocksAfter more; another runs the same `before`
 // blocks and closes, and a third with the same file runs the later blocks. The third must give
-// what the first gave. Answers "" or what went wrong.
-std::string roundTrip(CheckContext& context, const std::string& directory, std::int32_t before,
-                      std::uint64_t seed) {
+// what the first gave. Answers nothing when it did, otherwise a FAIL or, for a module that asked
+// for no path or saved nothing at it, a SKIP.
+std::optional<CheckResult> roundTrip(CheckContext& context, const std::string& directory,
+                                     std::int32_t before, std::uint64_t seed) {
   const std::vector<float> signal = stepSignal(seed, before + kBlocksAfter);
-  auto goingOn = startInDirectory(context, directory + "/going-on");
+  std::vector<std::string> paths;
+  auto goingOn = startInDirectory(context, directory + "/going-on", paths);
   runBlocks(*goingOn, signal, 0, before);
   const std::vector<float> expected = runBlocks(*goingOn, signal, before, before + kBlocksAfter);
   goingOn->close();
 
+  paths.clear();
   const std::string saved = directory + "/saved";
-  auto saving = startInDirectory(context, saved);
+  auto saving = startInDirectory(context, saved, paths);
   runBlocks(*saving, signal, 0, before);
   saving->close();
-  if (filesIn(saved) == 0) return "closing wrote no file into the data directory";
+  if (paths.empty())
+    return skip("the module asked for no path (request 16) while it ran and closed");
+  std::error_code error;
+  if (!fs::exists(paths.back(), error)) {
+    return skip("closing saved no file at the path the module was given, " + paths.back());
+  }
 
-  auto loading = startInDirectory(context, saved);
+  auto loading = startInDirectory(context, saved, paths);
   const std::vector<float> found = runBlocks(*loading, signal, before, before + kBlocksAfter);
   const auto outputs = audioPins(*loading, PinDirection::Output);
   loading->close();
@@ -144,12 +146,13 @@ std::string roundTrip(CheckContext& context, const std::string& directory, std::
     if (nearlyEqual(found[i], expected[i])) continue;
     const std::size_t perBlock = outputs.size() * kBlock;
     const std::int32_t pin = outputs[i % perBlock / kBlock];
-    return "after " + std::to_string(before) + " blocks saved and loaded, output " +
-           quotedPinName(*loading, pin) + " sample " + std::to_string(i % kBlock) + " of block " +
-           std::to_string(i / perBlock) + " after the load is " + sampleText(found[i]) +
-           "; the instance that went on gave " + sampleText(expected[i]);
+    return fail("after " + std::to_string(before) + " blocks saved and loaded, output " +
+                quotedPinName(*loading, pin) + " sample " + std::to_string(i % kBlock) +
+                " of block " + std::to_string(i / perBlock) + " after the load is " +
+                sampleText(found[i]) + "; the instance that went on gave " +
+                sampleText(expected[i]));
   }
-  return "";
+  return std::nullopt;
 }
 
 CheckResult dataFileRoundTrip(CheckContext& context) {
@@ -167,10 +170,7 @@ CheckResult dataFileRoundTrip(CheckContext& context) {
   for (int trip = 0; trip < trips; ++trip) {
     const std::int32_t before = trips == 1 ? 8 : trip + 1;
     const std::string directory = context.scratchDirectory + "/round-trip-" + std::to_string(trip);
-    if (std::string problem = roundTrip(context, directory, before, seeds.next());
-        !problem.empty()) {
-      return fail(problem);
-    }
+    if (auto ended = roundTrip(context, directory, before, seeds.next())) return *ended;
   }
   return pass(std::to_string(trips) + (trips == 1 ? " state" : " states") +
               " saved on close, continued by the next instance as by the first: " +
@@ -181,8 +181,9 @@ CheckResult dataFileRoundTrip(CheckContext& context) {
 
 std::vector<Check> dataFileChecks() {
   return {{"data-file-round-trip",
-           "what an instance saves on close, the next one with the same file name continues "
-           "from, as the first would have gone on (twelve states at strictness 3)",
+           "for a module that asks for a path (request 16): what an instance saves there on "
+           "close, the next one with the same file name continues from, as the first would have "
+           "gone on (twelve states at strictness 3)",
            2, &dataFileRoundTrip}};
 }
 

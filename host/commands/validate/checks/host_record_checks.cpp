@@ -1,5 +1,5 @@
 // The HostRecord of a fresh instance and the dispatcher's fixed answers: command 13, commands
-// with no meaning, and close.
+// with no meaning, and close; every change of the record's process entry announced.
 #include <climits>
 #include <cstring>
 
@@ -7,6 +7,7 @@
 #include "host/commands/validate/checks/check.h"
 #include "host/commands/validate/helpers/block_probe.h"
 #include "host/commands/validate/helpers/check_instance.h"
+#include "host/commands/validate/helpers/session.h"
 
 namespace semhost {
 
@@ -83,6 +84,57 @@ CheckResult command13(CheckContext& context) {
   return pass("one shared record, refilled for each caller, naming its current routine");
 }
 
+// Finds the first call that changes the record's process entry without request 22 (a host
+// learns of a new routine only from it), and counts the changes.
+class RoutineWatch : public CallWatch {
+ public:
+  void before(const ModuleHost& host) override {
+    routine_ = host.alive() ? host.record()->process : nullptr;
+    requests_ = host.requests().size();
+  }
+
+  void after(const ModuleHost& host, const std::string& call) override {
+    // makeModule sets the first routine; after command 1 there is no record to read.
+    if (routine_ == nullptr || !host.alive() || host.record()->process == routine_) return;
+    ++changes_;
+    const auto& requests = host.requests();
+    for (std::size_t i = requests_; i < requests.size(); ++i) {
+      if (requests[i].request == static_cast<std::int32_t>(vornel::HostRequest::ProcessChanged)) {
+        return;
+      }
+    }
+    if (problem_.empty()) problem_ = call + " changed the process entry without request 22";
+  }
+
+  const std::string& problem() const { return problem_; }
+  int changes() const { return changes_; }
+
+ private:
+  vornel::ProcessRoutine routine_ = nullptr;
+  std::size_t requests_ = 0;
+  std::string problem_;
+  int changes_ = 0;
+};
+
+CheckResult processAnnounced(CheckContext& context) {
+  RoutineWatch watch;
+  auto host = startInstance(context, {.callWatch = &watch});
+  const std::string problem =
+      playSession(*host, context.seed, [&](const std::string& step) -> std::string {
+        if (!watch.problem().empty()) return watch.problem();
+        const DescriptorAnswer* answer = nullptr;
+        if (std::string p = descriptorProblem(*host, answer); !p.empty())
+          return "after " + step + ", " + p;
+        return "";
+      });
+  if (!problem.empty()) return fail(problem);
+  if (!watch.problem().empty()) return fail(watch.problem());
+  host->close();
+  return pass(std::to_string(watch.changes()) +
+              " change(s) of the process entry, each with request 22; command 13 named the "
+              "record's routine after every step");
+}
+
 CheckResult unknownCommands(CheckContext& context) {
   auto host = startInstance(context);
   for (std::int32_t command : {-1, 4, 5, 7, 9, 10, 11, 14, 15, 100, INT32_MIN, INT32_MAX}) {
@@ -114,6 +166,10 @@ std::vector<Check> hostRecordChecks() {
        "command 13 answers one shared record (1, 16, descriptor, 0), refilled for each caller and "
        "naming its current routine",
        1, &command13},
+      {"process-announced",
+       "every change of the record's process entry comes with request 22 in the same call, and "
+       "command 13 names the routine the record holds after every step of a session",
+       1, &processAnnounced},
       {"unknown-commands", "commands without a meaning answer 0", 1, &unknownCommands},
       {"close", "command 1 answers 1", 1, &closeAnswersOne},
   };

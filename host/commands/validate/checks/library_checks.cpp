@@ -1,7 +1,10 @@
-// getModuleProperties and makeModule: answers stable over repeated calls, refusals of every
-// index and kind but (0, 1).
+// getModuleProperties and makeModule: answers stable over repeated calls; a library offers the
+// module types 0 to n - 1, n the first index getModuleProperties refuses, and every index from n
+// on, every negative one and every kind but 1 are refused.
 #include <climits>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "host/commands/validate/checks/check.h"
 
@@ -49,8 +52,42 @@ CheckResult propertiesStable(CheckContext& context) {
               std::to_string(first.version));
 }
 
+// The libraries of this ABI seen so far offer a handful of types; past this many the probe stops.
+constexpr std::int32_t kMostTypes = 1000;
+
+// The number of module types: the first index that getModuleProperties refuses.
+std::int32_t moduleTypes(ModuleLibrary& library) {
+  std::int32_t index = 0;
+  for (; index < kMostTypes; ++index) {
+    vornel::ModuleProperties p = filledProperties();
+    if (library.getModuleProperties(index, &p) == 0) break;
+  }
+  return index;
+}
+
+// The indices that must be refused when the library has `types` types.
+std::vector<std::int32_t> refusedIndices(std::int32_t types) {
+  return {types, types + 1, -1, INT32_MAX, INT32_MIN};
+}
+
+std::string indicesText(const std::vector<std::int32_t>& indices) {
+  std::string text;
+  for (std::int32_t index : indices) text += (text.empty() ? "" : ", ") + std::to_string(index);
+  return text;
+}
+
+std::string typesText(std::int32_t types) {
+  return std::to_string(types) + " module type" + (types == 1 ? "" : "s");
+}
+
 CheckResult propertiesRefused(CheckContext& context) {
-  for (std::int32_t index : {1, 2, -1, INT32_MAX, INT32_MIN}) {
+  const std::int32_t types = moduleTypes(context.library);
+  if (types == kMostTypes) {
+    return fail("getModuleProperties answered 1 for every index from 0 to " +
+                std::to_string(kMostTypes - 1));
+  }
+  const auto indices = refusedIndices(types);
+  for (std::int32_t index : indices) {
     vornel::ModuleProperties p = filledProperties();
     const vornel::ModuleProperties fill = filledProperties();
     const std::int32_t answer = context.library.getModuleProperties(index, &p);
@@ -60,11 +97,18 @@ CheckResult propertiesRefused(CheckContext& context) {
     p.version = fill.version;
     if (std::memcmp(&p, &fill, sizeof p) != 0) return fail(call + " wrote fields of the record");
   }
-  return pass("indices 1, 2, -1, INT32_MAX and INT32_MIN answer 0 and write at most the version");
+  return pass(typesText(types) + "; indices " + indicesText(indices) +
+              " answer 0 and write at most the version");
 }
 
 CheckResult makeRefused(CheckContext& context) {
-  for (auto [index, kind] : {std::pair{0, 0}, {0, 2}, {0, -1}, {1, 1}, {-1, 1}, {INT32_MAX, 1}}) {
+  const std::int32_t types = moduleTypes(context.library);
+  std::vector<std::pair<std::int32_t, std::int32_t>> calls;
+  for (std::int32_t index : refusedIndices(types)) calls.emplace_back(index, 1);
+  for (std::int32_t index = 0; index < types; ++index) {
+    for (std::int32_t kind : {0, 2, -1}) calls.emplace_back(index, kind);
+  }
+  for (auto [index, kind] : calls) {
     vornel::HostRecord* record = context.library.makeModule(index, kind, nullptr, 0);
     if (record != nullptr) {
       record->dispatch(record, 1, 0, 0, nullptr, 0.0f);
@@ -72,7 +116,8 @@ CheckResult makeRefused(CheckContext& context) {
                   ") made an instance");
     }
   }
-  return pass("every index other than 0 and kind other than 1 answers null");
+  return pass(typesText(types) + ": every index from " + std::to_string(types) +
+              " on, negative index and kind other than 1 answers null");
 }
 
 }  // namespace

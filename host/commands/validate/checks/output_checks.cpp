@@ -1,12 +1,14 @@
 // What a module writes from inputs that a host may give it: finite outputs from finite inputs,
-// the same bits when an output shares its buffer with an input, and the same bits under the
-// floating-point modes a host may have set. Every block size of the run, blocks at offset 0.
+// the same bits when an output shares its buffer with an input, and under the floating-point
+// modes a host may have set the host's mode left as it was and finite outputs kept finite. Every
+// block size of the run, blocks at offset 0.
 #include <algorithm>
 #include <cstring>
 
 #include "host/commands/validate/checks/check.h"
 #include "host/commands/validate/helpers/check_instance.h"
 #include "host/commands/validate/helpers/float_modes.h"
+#include "host/commands/validate/helpers/session.h"
 #include "host/commands/validate/helpers/test_signal.h"
 
 namespace semhost {
@@ -144,7 +146,7 @@ CheckResult sharedBuffers(CheckContext& context) {
   const auto inputs = audioPins(probe, PinDirection::Input);
   const auto outputs = audioPins(probe, PinDirection::Output);
   probe.close();
-  if (outputs.empty()) return skip("the module has no audio output");
+  if (outputs.empty()) return skip("the module has no audio output in its pin table");
   if (inputs.empty()) return skip("the module has no audio input to share a buffer with");
   for (std::int32_t output : outputs) {
     for (std::int32_t input : inputs) {
@@ -161,12 +163,41 @@ CheckResult sharedBuffers(CheckContext& context) {
       sizesText(sizes));
 }
 
-// Every non-default mode against the default one, the same inputs for all.
-std::string modesAgainstDefault(CheckContext& context, std::int32_t size) {
-  auto reference = startForBlocks(context, size);
+bool isFinite(std::uint32_t bits) { return (bits & 0x7F800000u) != 0x7F800000u; }
+
+// What the modes gave, each the first of its kind: a call that left the floating-point control
+// state changed, an output finite in the default mode that is not under another, and differing
+// bits.
+struct ModeFindings {
+  std::string unrestored, nonFinite, differs;
+};
+
+void compareOutputs(ModuleHost& moded, ModuleHost& reference,
+                    const std::vector<std::int32_t>& outputs, int block, std::int32_t size,
+                    FloatMode mode, ModeFindings& found) {
+  for (std::int32_t pin : outputs) {
+    const auto a = sampleBits(moded.buffer(pin), size);
+    const auto e = sampleBits(reference.buffer(pin), size);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] == e[i]) continue;
+      const std::string what = std::string("under ") + floatModeName(mode) + ", " +
+                               whereText(moded, pin, static_cast<std::int32_t>(i), block, size) +
+                               " is " + bitsWithName(a[i]) + ", in the default mode " +
+                               bitsWithName(e[i]);
+      if (found.differs.empty()) found.differs = what;
+      if (isFinite(e[i]) && !isFinite(a[i]) && found.nonFinite.empty()) found.nonFinite = what;
+    }
+  }
+}
+
+// Every non-default mode against the default one, the same inputs for all, every call watched.
+void compareModes(CheckContext& context, std::int32_t size, ModeFindings& found) {
+  FloatControlWatch watch;
+  const InstanceSetup watched{.callWatch = &watch};
+  auto reference = startForBlocks(context, size, watched);
   std::vector<std::unique_ptr<ModuleHost>> moded;
   for (std::size_t m = 0; m < nonDefaultFloatModes().size(); ++m) {
-    moded.push_back(startForBlocks(context, size));
+    moded.push_back(startForBlocks(context, size, watched));
   }
   const auto inputs = audioPins(*reference, PinDirection::Input);
   const auto outputs = audioPins(*reference, PinDirection::Output);
@@ -182,26 +213,39 @@ std::string modesAgainstDefault(CheckContext& context, std::int32_t size) {
         FloatModeScope scope(mode);
         moded[m]->process(0, size);
       }
-      std::string difference =
-          firstDifference(*moded[m], *reference, outputs, block, size, "in the default mode");
-      if (!difference.empty())
-        return std::string("under ") + floatModeName(mode) + ", " + difference;
+      compareOutputs(*moded[m], *reference, outputs, block, size, mode, found);
     }
   }
-  return "";
+  reference->close();
+  for (auto& host : moded) host->close();
+  if (found.unrestored.empty()) found.unrestored = watch.problem();
 }
 
+// A module may compute other bits under another mode (flushing a subnormal, rounding the other
+// way): that is IEEE arithmetic, a warning unless --bit-exact asks for the same bits. Leaving the
+// host's mode changed, or a non-finite output where the default mode gives a finite one, fails.
 CheckResult floatModes(CheckContext& context) {
   const auto sizes = nonEmptyBlockSizes(context);
   if (sizes.empty()) return skip("no block size above 0 given");
+  // Pin changes too may reach code that sets a mode: a whole session is watched first.
+  FloatControlWatch session;
+  auto host = startInstance(context, {.callWatch = &session});
+  playSession(*host, context.seed, [&](const std::string&) { return session.problem(); });
+  host->close();
+  if (!session.problem().empty()) return fail(session.problem());
+  ModeFindings found;
   for (std::int32_t size : sizes) {
-    if (std::string problem = modesAgainstDefault(context, size); !problem.empty()) {
-      return fail(problem);
-    }
+    compareModes(context, size, found);
+    if (!found.unrestored.empty()) return fail(found.unrestored);
+  }
+  if (!found.nonFinite.empty()) return fail(found.nonFinite);
+  if (!found.differs.empty()) {
+    return context.bitExact ? fail(found.differs)
+                            : warn(found.differs + " (with --bit-exact this fails)");
   }
   return pass(
       "flush-to-zero, denormals-are-zero and rounding down, up and toward zero give the "
-      "bits of the default mode, " +
+      "bits of the default mode, and every call left the control state as it found it, " +
       sizesText(sizes));
 }
 
@@ -217,8 +261,9 @@ std::vector<Check> outputChecks() {
        "bits it writes with buffers of its own",
        1, &sharedBuffers},
       {"float-modes",
-       "the process routine writes the same bits under flush-to-zero, denormals-are-zero and "
-       "every rounding mode as in the default mode",
+       "every call into the module leaves MXCSR's control bits and the x87 control word as it "
+       "found them; under flush-to-zero, denormals-are-zero and every rounding mode outputs "
+       "finite in the default mode stay finite (and keep their bits with --bit-exact)",
        1, &floatModes},
   };
 }

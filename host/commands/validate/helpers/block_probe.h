@@ -11,9 +11,10 @@ namespace semhost {
 
 // Runs one block through an instance and catches samples written where they must not be:
 // before the block, every input buffer is filled (whole capacity) with a TestSignal, and every
-// output buffer with a NaN sentinel. After it, each output
-// sample inside [offset, offset + count) must differ from the sentinel, each one outside must
-// still be it, and the input buffers must be unchanged. Bits are compared, not values.
+// output buffer with a NaN sentinel. After it, each sample inside [offset, offset + count) of
+// an output in the module's pin table must differ from the sentinel (an output left out of the
+// table need not be written), each one outside must still be it, and the input buffers must be
+// unchanged. Bits are compared, not values.
 class BlockProbe {
  public:
   // Blocks must fit the host's buffer capacity: offset + count <= capacity.

@@ -34,6 +34,7 @@ std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceS
   HostOptions options;
   options.bufferCapacity = setup.bufferCapacity;
   options.dataDirectory = context.scratchDirectory;
+  options.callWatch = setup.callWatch;
   auto host = std::make_unique<ModuleHost>(context.library, options);
   makeForCheck(*host, context);
   for (const auto& [pin, owner] : setup.sharedBuffers) host->shareBuffer(pin, owner);

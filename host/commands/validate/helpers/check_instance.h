@@ -2,7 +2,9 @@
 
 // semhost validate's helpers, host/commands/validate/helpers/: an instance started for a check as
 // a host starts it (check_instance), a block probe that catches stray writes (block_probe), test
-// signals (test_signal), floating-point modes (float_modes) and memory use (memory_usage).
+// signals (test_signal), floating-point modes and the watch of their control state
+// (float_modes), a short session of blocks and pin changes (session) and memory use
+// (memory_usage).
 
 #include <memory>
 #include <optional>
@@ -22,6 +24,7 @@ struct InstanceSetup {
   std::int32_t bufferCapacity = 8192;
   // (pin, pin whose buffer it is given), as a host may give them in a feedback patch.
   std::vector<std::pair<std::int32_t, std::int32_t>> sharedBuffers = {};
+  CallWatch* callWatch = nullptr;  // told of every call into the module, from makeModule on
 };
 
 // Makes the instance as makeModule(context.moduleIndex, 1) with `hostValue`; throws CheckFailure

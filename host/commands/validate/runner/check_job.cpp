@@ -16,7 +16,9 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
                        job.scratchDirectory(),
                        static_cast<int>(job.strictness),
                        job.blockSizes,
-                       job.sampleRates};
+                       job.sampleRates,
+                       job.bitExact,
+                       job.trailFile()};
   try {
     return job.check->run(context);
   } catch (const CheckFailure& e) {

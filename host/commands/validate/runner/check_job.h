@@ -24,9 +24,11 @@ struct CheckJob {
   std::uint32_t strictness = 2;
   std::vector<std::int32_t> blockSizes;
   std::vector<double> sampleRates;
+  bool bitExact = false;
 
   std::string scratchDirectory() const { return workDirectory + "/files"; }
   std::string resultFile() const { return workDirectory + "/result"; }
+  std::string trailFile() const { return workDirectory + "/trail"; }
 };
 
 // Runs the job's check on an already loaded library, turning an exception that comes out of the

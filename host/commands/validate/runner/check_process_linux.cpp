@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "host/commands/validate/runner/check_job.h"
+#include "host/hosting/allocation_count.h"
 
 namespace semhost {
 
@@ -32,8 +33,25 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-[[noreturn]] void serveCheck(const CheckJob& job, int resultFd) {
+// Limits for a check that gives a module values of every range: 1 GiB of address space (not
+// under a sanitizer, which reserves far more), 256 MiB per file written (a write past it fails,
+// the signal ignored so that the module sees the error), and the CPU time of the timeout.
+void limitResources(std::uint32_t timeoutMs) {
+  if constexpr (!SEMHOST_SANITIZER_ALLOCATOR) {
+    const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &memory);
+  }
+  const rlimit fileSize{rlim_t{256} << 20, rlim_t{256} << 20};
+  setrlimit(RLIMIT_FSIZE, &fileSize);
+  signal(SIGXFSZ, SIG_IGN);
+  const rlim_t seconds = timeoutMs / 1000 + 1;
+  const rlimit cpu{seconds, seconds};
+  setrlimit(RLIMIT_CPU, &cpu);
+}
+
+[[noreturn]] void serveCheck(const CheckJob& job, int resultFd, std::uint32_t timeoutMs) {
   prepareCheckProcess();
+  if (job.check->limited) limitResources(timeoutMs);
   writeAll(resultFd, resultLine(loadAndRunCheck(job)));
   _exit(0);
 }
@@ -90,7 +108,7 @@ CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
   }
   if (child == 0) {
     close(fds[0]);
-    serveCheck(job, fds[1]);
+    serveCheck(job, fds[1], timeoutMs);
   }
   close(fds[1]);
   std::string received;

@@ -39,23 +39,24 @@ std::string ownPath() {
 }
 
 std::string commandLine(const std::string& program, const CheckJob& job) {
-  const std::string arguments[] = {program,
-                                   "validate",
-                                   job.modulePath,
-                                   "--module",
-                                   std::to_string(job.moduleIndex),
-                                   "--only",
-                                   job.check->name,
-                                   "--seed",
-                                   std::to_string(job.seed),
-                                   "--strictness",
-                                   std::to_string(job.strictness),
-                                   "--block-sizes",
-                                   blockSizesText(job.blockSizes),
-                                   "--sample-rates",
-                                   sampleRatesText(job.sampleRates),
-                                   "--child-dir",
-                                   job.workDirectory};
+  std::vector<std::string> arguments = {program,
+                                        "validate",
+                                        job.modulePath,
+                                        "--module",
+                                        std::to_string(job.moduleIndex),
+                                        "--only",
+                                        job.check->name,
+                                        "--seed",
+                                        std::to_string(job.seed),
+                                        "--strictness",
+                                        std::to_string(job.strictness),
+                                        "--block-sizes",
+                                        blockSizesText(job.blockSizes),
+                                        "--sample-rates",
+                                        sampleRatesText(job.sampleRates),
+                                        "--child-dir",
+                                        job.workDirectory};
+  if (job.bitExact) arguments.push_back("--bit-exact");
   std::string line;
   for (const auto& argument : arguments) line += (line.empty() ? "" : " ") + quoted(argument);
   return line;

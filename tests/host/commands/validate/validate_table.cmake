@@ -30,23 +30,36 @@ endif()
 
 # --- our own module, at every strictness, isolated and in one process
 
-semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 ${module}
+semhost_validate_test(semhost_validate_module STATUS 0 ARGS --seed 1 --bit-exact ${module}
   EXPECT WARN declared-defaults
          "\"Use File\\?\" declares default 0 \\(No\\) but its variable holds 1 \\(Yes\\) after open\n"
   SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$")
 semhost_validate_test(semhost_validate_module_in_process STATUS 0
   ARGS --seed 2 --in-process ${module}
-  EXPECT PASS random-storm "3000 random steps of seed 2 survived"
+  EXPECT PASS parameter-storm "every pin's edge values, then 3000 random steps of seed 2 survived"
   SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ${module_skips} skipped, 1 warnings$"
            "-DSTDOUT_MATCH=all in this process")
 semhost_validate_test(semhost_validate_module_strictness_1 STATUS 0
   ARGS --seed 3 --strictness 1 ${module}
   EXPECT PASS block-bounds "12 block sizes up to 8192"
-  SETTINGS "-DSTDOUT_ABSENT=random-storm|process-speed|lifecycle-memory|data-file-round-trip")
+  SETTINGS "-DSTDOUT_ABSENT=parameter-storm|process-speed|lifecycle-memory|data-file-round-trip")
 semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
-  ARGS --seed 4 --strictness 3 --only random-storm,data-file-round-trip ${module}
+  ARGS --seed 4 --strictness 3 --only parameter-storm,data-file-round-trip ${module}
   EXPECT PASS data-file-round-trip "12 states saved on close"
-  SETTINGS "-DSTDOUT_MATCH=PASS  random-storm: 30000 random steps")
+  SETTINGS "-DSTDOUT_MATCH=PASS  parameter-storm: every pin's edge values, then 30000 random steps")
+
+# --- the test modules, correct modules unlike ours: no FAIL at any strictness. Their arithmetic
+# gives other bits under other floating-point modes, which float-modes reports as a WARN.
+# LeftOutPins waits for the host to answer request 7 by table index.
+foreach(test_module AllPinTypes TwoTypes RampGenerator OnePoleFilter RepeatedOutputs
+                    LeftOutPinsWithVariables)
+  foreach(strictness 1 2 3)
+    semhost_validate_test(semhost_validate_${test_module}_strictness_${strictness} STATUS 0
+      ARGS --seed 1 --strictness ${strictness} $<TARGET_FILE:test_module_${test_module}>
+      EXPECT WARN float-modes "under [a-z -]+, output \"[^\"]+\" sample [0-9]+ of block "
+      SETTINGS "-DSUMMARY=^[0-9]+ passed, 0 failed, ")
+  endforeach()
+endforeach()
 
 # --- each broken module: the check its fault fails, the others going on
 
@@ -88,7 +101,20 @@ else()
                  "block 0 of 1 samples \\(inputs not announced\\) made allocation calls: 1 malloc, 1 free")
 endif()
 validate_fault(reverses-block FAIL shared-buffers "with \"Output\" on the buffer of \"Input\", ")
-validate_fault(scales-by-a-tenth FAIL float-modes "under [a-z -]+, output \"Output\" sample")
+# Other bits under another mode are IEEE arithmetic, a WARN, unless --bit-exact asks for a FAIL.
+validate_fault(scales-by-a-tenth WARN float-modes
+               "under [a-z -]+, output \"Output\" sample [^\n]* \\(with --bit-exact this fails\\)\n")
+semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
+  ARGS --seed 1 --bit-exact --only float-modes $<TARGET_FILE:broken_scales-by-a-tenth>
+  EXPECT FAIL float-modes "under [a-z -]+, output \"Output\" sample [0-9]+ of block [0-9]+ \\(blocks of [0-9]+\\) is 0x[0-9A-F]+, in the default mode 0x[0-9A-F]+\n")
+validate_fault(leaves-mxcsr-changed FAIL float-modes
+               "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
+# process-speed at its threshold: half of it passes, twice it warns.
+validate_fault(half-the-speed-limit PASS process-speed
+               "[^\n]* times a plain copy of the same buffers [^\n]*blocks of 1024\n" --only process-speed)
+validate_fault(twice-the-speed-limit WARN process-speed
+               "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n"
+               --only process-speed)
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
@@ -113,7 +139,19 @@ else()
   validate_fault(keeps-closed-instances FAIL lifecycle-memory
                  "[^\n]* grew by [0-9]+ bytes over 1000 cycles after a warm-up of 100")
 endif()
-validate_fault(crashes-on-value-event FAIL random-storm "${crash}")
+# A storm's failure names where it was and the last values set, with the command that repeats it.
+set(repeat "repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 [^\n]*Broken-")
+validate_fault(crashes-on-value-event FAIL parameter-storm
+               "${crash}; in random step [0-9]+, the last values set: none; ${repeat}crashes-on-value-event.sem\n")
+validate_fault(crashes-above-100 FAIL parameter-storm
+               "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; ${repeat}crashes-above-100.sem\n")
+validate_fault(hangs-below-minus-100 FAIL parameter-storm
+               "timed out after 3000 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
+               --timeout-ms 3000)
+validate_fault(sends-bad-request-0 FAIL requests
+               "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
+validate_fault(changes-routine-unannounced FAIL process-announced
+               "command 0 changed the process entry without request 22")
 validate_fault(truncates-saved-state FAIL data-file-round-trip
                "after 8 blocks saved and loaded, output \"Output\" sample 0 of block 0 after the load is 0; the instance that went on gave 0.609375")
 
@@ -134,11 +172,12 @@ semhost_validate_test(semhost_validate_only_skip STATUS 0
   ARGS --only close --only pin-descriptions,command-13 --skip command-13 ${module}
   EXPECT PASS pin-descriptions "7 pins described alike twice"
   SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$")
+# --repeat, and the storm chosen by its former name random-storm.
 semhost_validate_test(semhost_validate_repeat STATUS 0
   ARGS --seed 7 --repeat 2 --only random-storm ${module}
-  EXPECT PASS random-storm "3000 random steps of seed 7 survived"
+  EXPECT PASS parameter-storm "every pin's edge values, then 3000 random steps of seed 7 survived"
   SETTINGS "-DSUMMARY=^2 passed, 0 failed, 0 skipped, 0 warnings$"
-           "-DSTDOUT_MATCH=round 1 of 2, seed 7 \\(repeat with --seed 7\\)\nPASS[^\n]*\nround 2 of 2, seed [0-9]+ \\(repeat with --seed [0-9]+\\)\nPASS  random-storm: 3000 random steps of seed [0-9]+")
+           "-DSTDOUT_MATCH=round 1 of 2, seed 7 \\(repeat with --seed 7\\)\nPASS[^\n]*\nround 2 of 2, seed [0-9]+ \\(repeat with --seed [0-9]+\\)\nPASS  parameter-storm: every pin's edge values, then 3000 random steps of seed [0-9]+")
 semhost_validate_test(semhost_validate_sizes_and_rates STATUS 0
   ARGS --block-sizes " 0, 5" --sample-rates 48000,96000 --only block-bounds,sample-rates,finite-output
        ${module}
@@ -147,7 +186,7 @@ semhost_validate_test(semhost_validate_sizes_and_rates STATUS 0
 
 semhost_cli_test(semhost_validate_list STATUS 0 ARGS validate --list
   SETTINGS "-DSTDOUT_MATCH=\n  block-bounds +1  blocks of every size at offsets 0 to 100 [^\n]*\n"
-           "-DSTDOUT_MATCH_ALSO=\n  random-storm +2  ")
+           "-DSTDOUT_MATCH_ALSO=\n  parameter-storm +2  ")
 semhost_cli_test(semhost_validate_unknown_check STATUS 2 ARGS validate --only nope ${module}
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: there is no check \"nope\"; the checks are library-loads, ")
 semhost_cli_test(semhost_validate_bad_block_size STATUS 2
