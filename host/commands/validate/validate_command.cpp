@@ -175,14 +175,8 @@ void writeReports(const ValidateOptions& options, const ValidateRun& run) {
 
 CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
                 const std::string& workDirectory) {
-  return {&check,
-          options.modulePath,
-          options.moduleIndex,
-          seed,
-          workDirectory,
-          options.strictness,
-          options.blockSizes,
-          options.sampleRates,
+  return {&check,          options.modulePath, options.moduleIndex, seed,
+          workDirectory,   options.strictness, options.blockSizes,  options.sampleRates,
           options.bitExact};
 }
 
