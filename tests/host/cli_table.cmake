@@ -235,18 +235,11 @@ semhost_cli_test(semhost_info_no_module_type STATUS 2 ARGS info --module 2 ${two
   SETTINGS -DSTDERR_LINES=1 "-DSTDERR_MATCH=has no module type 2 \\(getModuleProperties answered 0\\)\n$")
 semhost_cli_test(semhost_list_module_types STATUS 0 ARGS list $<TARGET_FILE_DIR:test_module_TwoTypes>
   SETTINGS "-DSTDOUT_MATCH=\nTwoTypes.sem +0 +Two Types: Adder +semhost test: two types, adder +300 +[^\n]+\nTwoTypes.sem +1 +Two Types: Sign +semhost test: two types, sign +300 ")
-# validate makes instances of the module type --module names; the checks that hold our own
-# module's conventions (a single module type, a module that keeps the host's float mode as it
-# finds it) are left out here.
-foreach(tested "AllPinTypes;0" "LeftOutPins;0" "LeftOutPinsWithVariables;0" "RepeatedOutputs;0"
-               "RampGenerator;0" "OnePoleFilter;0" "TwoTypes;0" "TwoTypes;1")
-  list(GET tested 0 name)
-  list(GET tested 1 index)
-  semhost_cli_test(semhost_validate_${name}_type_${index} STATUS 0
-    ARGS validate --strictness 1 --module ${index} --skip float-modes --skip properties-refused
-         --skip make-refused $<TARGET_FILE:test_module_${name}>
-    SETTINGS "-DSTDOUT_MATCH=\n1[0-9] passed, 0 failed, [0-9]+ skipped, 0 warnings\n$")
-endforeach()
+# validate makes instances of the module type --module names (validate_table.cmake validates
+# every test module's type 0 at each strictness).
+semhost_cli_test(semhost_validate_TwoTypes_type_1 STATUS 0
+  ARGS validate --strictness 1 --module 1 $<TARGET_FILE:test_module_TwoTypes>
+  SETTINGS "-DSTDOUT_MATCH=\n1[0-9] passed, 0 failed, [0-9]+ skipped, [0-9]+ warnings\n$")
 
 # --- rates and lengths
 semhost_cli_test(semhost_apply_rate_at_its_limit STATUS 0

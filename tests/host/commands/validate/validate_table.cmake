@@ -50,8 +50,7 @@ semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
 
 # --- the test modules, correct modules unlike ours: no FAIL at any strictness. Their arithmetic
 # gives other bits under other floating-point modes, which float-modes reports as a WARN.
-# LeftOutPins waits for the host to answer request 7 by table index.
-foreach(test_module AllPinTypes TwoTypes RampGenerator OnePoleFilter RepeatedOutputs
+foreach(test_module AllPinTypes TwoTypes RampGenerator OnePoleFilter RepeatedOutputs LeftOutPins
                     LeftOutPinsWithVariables)
   foreach(strictness 1 2 3)
     semhost_validate_test(semhost_validate_${test_module}_strictness_${strictness} STATUS 0
