@@ -11,6 +11,7 @@
 #include "host/commands/validate/validate_command.h"
 #include "host/commands/validate/validate_options.h"
 #include "host/common/crash_guard.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
 #include "host/loading/module_library.h"
@@ -80,24 +81,32 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+    // Interrupts are answered from here on: within a second, status 130 or 143.
+    semhost::catchInterrupts();
     if (info->parsed()) {
-      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
-      semhost::CrashGuard::during("while it was asked for its properties and pins");
-      semhost::runInfo(*semhost::loadModule(modulePath),
-                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, std::cout);
-      return 0;
+      return semhost::runSupervisedCommand(
+          [&] {
+            auto library = semhost::loadModule(modulePath);
+            semhost::CrashGuard::during("while it was asked for its properties and pins");
+            semhost::runInfo(*library, json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text,
+                             std::cout);
+            return 0;
+          },
+          0);
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
     if (list->parsed()) {
-      semhost::CrashGuard::install();
-      semhost::CrashGuard::during("while the listing asked a module for its properties");
-      semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
-                       std::cout);
-      return 0;
+      return semhost::runSupervisedCommand(
+          [&] {
+            semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
+                             std::cout);
+            return 0;
+          },
+          0);
     }
     if (bench->parsed()) {
-      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
-      return semhost::runBench(benchOptions, std::cout);
+      return semhost::runSupervisedCommand(
+          [&] { return semhost::runBench(benchOptions, std::cout); }, 0);
     }
     return semhost::runValidate(validateOptions, std::cout);
   } catch (const CLI::Success& e) {
@@ -105,6 +114,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "semhost: " << oneLine(e.what()) << " (see semhost --help)\n";
     return kUserError;
+  } catch (const semhost::Interrupted& e) {
+    std::cout.flush();
+    return semhost::reportInterrupted(e.signal);
   } catch (const semhost::UserError& e) {
     std::cout.flush();
     std::cerr << "semhost: " << e.what() << '\n';

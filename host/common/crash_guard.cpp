@@ -1,9 +1,12 @@
 #include "host/common/crash_guard.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #if defined(_WIN32)
@@ -21,11 +24,13 @@ enum class Doing { Phase, Block, Change };
 
 struct RunState {
   Doing doing = Doing::Phase;
-  const char* phase = "while loading the module";
+  const char* phase = "while loading the module";  // a literal: the same address after a fork
   std::int64_t block = 0, first = 0, last = 0;
+  volatile std::uint64_t steps = 0;
 };
 
-RunState runState;
+RunState ownState;
+RunState* runState = &ownState;
 std::vector<std::string> filesToRemove;  // filled before the module runs, then only read
 volatile std::sig_atomic_t interrupt = 0;
 
@@ -59,23 +64,28 @@ class Line {
     if (write(STDERR_FILENO, text_, length_) < 0) return;
 #endif
   }
+  std::string text() const { return std::string(text_, length_); }
 
  private:
   char text_[512];
   std::size_t length_ = 0;
 };
 
+void describe(const RunState& state, Line& line) {
+  switch (state.doing) {
+    case Doing::Phase: line << state.phase; break;
+    case Doing::Block:
+      line << "in block " << state.block << " (samples " << state.first << " to " << state.last
+           << ")";
+      break;
+    case Doing::Change: line << "at the pin change at sample " << state.first; break;
+  }
+}
+
 void reportCrashAndExit(const char* what) {
   Line line;
   line << "semhost: the module crashed (" << what << ") ";
-  switch (runState.doing) {
-    case Doing::Phase: line << runState.phase; break;
-    case Doing::Block:
-      line << "in block " << runState.block << " (samples " << runState.first << " to "
-           << runState.last << ")";
-      break;
-    case Doing::Change: line << "at the pin change at sample " << runState.first; break;
-  }
+  describe(*runState, line);
   line << "; no output was written\n";
 #if defined(_WIN32)
   _fcloseall();  // open files cannot be deleted
@@ -137,22 +147,42 @@ void CrashGuard::install() {
 
 void CrashGuard::removeOnCrash(const std::string& path) { filesToRemove.push_back(path); }
 
+void CrashGuard::keepOnCrash(const std::string& path) {
+  filesToRemove.erase(std::remove(filesToRemove.begin(), filesToRemove.end(), path),
+                      filesToRemove.end());
+}
+
 void CrashGuard::during(const char* phase) {
-  runState.doing = Doing::Phase;
-  runState.phase = phase;
+  runState->doing = Doing::Phase;
+  runState->phase = phase;
+  runState->steps = runState->steps + 1;
 }
 
 void CrashGuard::inBlock(std::int64_t block, std::int64_t first, std::int64_t last) {
-  runState.doing = Doing::Block;
-  runState.block = block;
-  runState.first = first;
-  runState.last = last;
+  runState->doing = Doing::Block;
+  runState->block = block;
+  runState->first = first;
+  runState->last = last;
+  runState->steps = runState->steps + 1;
 }
 
 void CrashGuard::atChange(std::int64_t sample) {
-  runState.doing = Doing::Change;
-  runState.first = sample;
+  runState->doing = Doing::Change;
+  runState->first = sample;
+  runState->steps = runState->steps + 1;
 }
+
+std::size_t CrashGuard::stateSize() { return sizeof(RunState); }
+
+void CrashGuard::shareState(void* memory) { runState = new (memory) RunState(ownState); }
+
+std::string CrashGuard::doing() {
+  Line line;
+  describe(*runState, line);
+  return line.text();
+}
+
+std::uint64_t CrashGuard::steps() { return runState->steps; }
 
 void catchInterrupts() {
 #if defined(_WIN32)

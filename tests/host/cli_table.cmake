@@ -141,7 +141,7 @@ if(NOT WIN32)
       ARGS apply ${module} --seconds ${seconds} --audio Input=noise --audio Next=clock:100
            "--set=Use File?=Yes" -o out.wav --plot out.svg --quiet
       SETTINGS -DSIGNAL=${name} -DSIGNAL_AFTER=1 -DKEEP_FILES=${data_file} -DSTDERR_LINES=1
-               "-DSTDERR_MATCH=^semhost: SIG${name}: the render was cancelled; no output was written and the module was not closed\n$")
+               "-DSTDERR_MATCH=^semhost: SIG${name}: the run was cancelled; no output was written and the module was not closed\n$")
   endforeach()
 endif()
 

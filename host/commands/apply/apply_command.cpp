@@ -16,6 +16,7 @@
 #include "host/common/notes.h"
 #include "host/common/output_file.h"
 #include "host/common/strict_number.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/hosting/generators.h"
 #include "host/hosting/module_host.h"
@@ -69,20 +70,27 @@ struct AudioSource {
   std::string spelling;
   std::optional<Generator> generator;
   std::unique_ptr<InputSignal> signal;  // a sound file's at first, a generator's once made
-  std::int64_t fileFrames = -1;         // for sound files: the frames their header claims
+  std::int64_t fileFrames = -1;         // for sound files: the frames they really hold
 };
 
 std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampleRate,
                                            std::int64_t& frames, const Notes& notes) {
 #if SEMHOST_READS_SOUND_FILES
+  // The length is what the file holds, counted by reading it through once: a header may claim
+  // far more frames than there are.
+  const std::int64_t held = openSoundFile(path).readToEnd();
   SoundFileReader reader = openSoundFile(path);
+  if (reader.frames() > held) {
+    notes.say(echoed(path) + "'s header claims " + std::to_string(reader.frames()) +
+              " frames, but it holds " + std::to_string(held) + "; it ends there");
+  }
   if (reader.sampleRate() != sampleRate) {
     char rates[96];
     std::snprintf(rates, sizeof rates, "is at %g Hz; its samples are played as they stand at %g Hz",
                   reader.sampleRate(), sampleRate);
-    notes.say(path + " " + rates);
+    notes.say(echoed(path) + " " + rates);
   }
-  frames = reader.frames();
+  frames = held;
   return std::make_unique<SoundFileInput>(std::move(reader));
 #else
   (void)sampleRate, (void)frames, (void)notes;
@@ -187,15 +195,6 @@ void checkOptions(const ApplyOptions& options) {
   }
 }
 
-std::vector<std::string> filesRead(const ApplyOptions& options,
-                                   const std::vector<AudioSource>& sources) {
-  std::vector<std::string> files = {options.modulePath};
-  for (const auto& source : sources) {
-    if (!source.generator) files.push_back(source.spelling);
-  }
-  return files;
-}
-
 void sayStartupNotes(const ModuleHost& host, const std::vector<Announcement>& announcements,
                      const std::map<std::int32_t, PinValue>& chosen, const Notes& notes) {
   for (const auto& note : startupNotes(host, announcements, chosen)) notes.say(note);
@@ -216,10 +215,43 @@ int interruptedStatus(int signal) { return 128 + signal; }
 
 bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
 
-int runApply(const ApplyOptions& options) {
-  checkOptions(options);
+namespace {
+
+// The files the run reads, known from the options alone: the module and the sound-file inputs.
+std::vector<std::string> filesRead(const ApplyOptions& options) {
+  std::vector<std::string> files = {options.modulePath};
+  for (const std::string& assignment : options.audio) {
+    const std::string spelling = splitAssignment(assignment, "--audio").second;
+    if (!parseGenerator(spelling, options.sampleRate)) files.push_back(spelling);
+  }
+  return files;
+}
+
+// The output that the module names as its data file (request 16), if any: the run must stop
+// before close, which would save the data file over it or it over the data file.
+struct OutputAsDataFile {
+  std::string output;
+  std::string dataFile;
+  void check(const ApplyOptions& options, const std::string& resolved) {
+    for (const std::string* path : {&options.outputPath, &options.plotPath}) {
+      if (!path->empty() && output.empty() && sameFile(*path, resolved)) {
+        output = *path;
+        dataFile = resolved;
+      }
+    }
+  }
+  [[noreturn]] void refuse() const {
+    throw UserError("the output " + echoed(output) + " is the module's data file " +
+                    echoed(dataFile) +
+                    ": the run stops before the module closes, both as they were");
+  }
+};
+
+// What the supervised child does: load the module, render into `files`, close the module.
+int render(const ApplyOptions& options, OutputFiles& files) {
   const Notes notes(options.quiet);
   auto library = loadModule(options.modulePath);
+  CrashGuard::during("while it was asked for its properties and pins");
   const ModuleInfo info = readModuleInfo(*library);
   std::vector<AudioSource> sources = audioSources(options, info.pins, notes);
   const std::map<std::int32_t, PinValue> chosen = chosenValues(options, info.pins);
@@ -245,20 +277,15 @@ int runApply(const ApplyOptions& options) {
     }
   }
 
-  std::vector<std::string> outputPaths = {options.outputPath};
-  if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
-  checkOutputPaths(outputPaths, options.force, filesRead(options, sources));
-
-  catchInterrupts();
-  Outputs outputs(options, info, length);
-  CrashGuard::install();
-
+  Outputs outputs(options, info, length, files);
   DataFileWatch dataFiles(notes);
+  OutputAsDataFile outputAsDataFile;
   HostOptions hostOptions;
   hostOptions.dataDirectory = options.dataDirectory;
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
     dataFiles.resolved(path, fitted);
+    if (fitted) outputAsDataFile.check(options, path);
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
@@ -277,8 +304,9 @@ int runApply(const ApplyOptions& options) {
         },
         [&](std::int64_t done) {
           progress.update(done);
-          return interruptSignal() == 0;
+          return interruptSignal() == 0 && outputAsDataFile.output.empty();
         });
+    if (!outputAsDataFile.output.empty()) outputAsDataFile.refuse();
     if (!result.finished || interruptSignal() != 0) {
       const int signal = interruptSignal();
       host.abandon();
@@ -297,8 +325,22 @@ int runApply(const ApplyOptions& options) {
     throw;
   }
   dataFiles.sayChanges();
-  outputs.commit();
+  outputs.finish();
   return 0;
+}
+
+}  // namespace
+
+int runApply(const ApplyOptions& options) {
+  checkOptions(options);
+  std::vector<std::string> outputPaths = {options.outputPath};
+  if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
+  checkOutputPaths(outputPaths, options.force, filesRead(options));
+  OutputFiles files(options);
+  const int status =
+      runSupervisedCommand([&] { return render(options, files); }, options.callTimeoutMs);
+  if (status == 0) files.commit();
+  return status;
 }
 
 }  // namespace semhost

@@ -54,6 +54,7 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "Directory in which the module's data file names are resolved (default: the "
                    "current directory)");
   apply.add_flag("--force", o.force, "Replace output files that exist");
+  addCallTimeoutOption(apply, o.callTimeoutMs);
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "abi/module_properties.h"
+#include "host/common/crash_guard.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
 #include "host/loading/module_library.h"
@@ -47,6 +48,7 @@ void describeLoaded(ListedFile& listed, const std::string& path) {
     listed.problem = refusal(error, path);
     return;
   }
+  CrashGuard::during("while the listing asked a module for its properties");
   vornel::ModuleProperties properties{};
   if (library->getModuleProperties(0, &properties) == 0) {
     listed.problem = "it refuses to describe itself (getModuleProperties answered 0)";

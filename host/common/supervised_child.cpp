@@ -1,0 +1,47 @@
+#include <csignal>
+#include <iostream>
+
+#include "host/common/crash_guard.h"
+#include "host/common/supervised_child.h"
+
+namespace semhost {
+
+namespace {
+
+const char* interruptName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+
+}  // namespace
+
+int reportInterrupted(int signal) {
+  std::cerr << "semhost: " << interruptName(signal)
+            << ": the run was cancelled; no output was written and the module was not closed\n";
+  return 128 + signal;
+}
+
+int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs) {
+  ChildLimits limits;
+  limits.callMs = callTimeoutMs;
+  const ChildEnd end = superviseChild([&](int) { return work(); }, limits);
+  const std::string loader = end.loader.empty() ? "" : ": the loader said \"" + end.loader + "\"";
+  switch (end.how) {
+    case ChildEnd::How::Exited:
+      if (end.status <= 2) return end.status;
+      std::cerr << "semhost: the module's process ended with status " << end.status << ' '
+                << end.doing << loader << "; no output was written\n";
+      return CrashGuard::kExitStatus;
+    case ChildEnd::How::Crashed:
+      std::cerr << "semhost: the module crashed (" << end.crashName(false) << ") " << end.doing
+                << loader << "; no output was written\n";
+      return CrashGuard::kExitStatus;
+    case ChildEnd::How::CallTimedOut:
+    case ChildEnd::How::TimedOut:
+      std::cerr << "semhost: the module's call did not return within " << callTimeoutMs
+                << " ms (--call-timeout-ms) " << end.doing
+                << "; its process was killed and no output was written\n";
+      return CrashGuard::kExitStatus;
+    case ChildEnd::How::Interrupted: return reportInterrupted(end.status);
+  }
+  return CrashGuard::kExitStatus;
+}
+
+}  // namespace semhost

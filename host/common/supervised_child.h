@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace semhost {
+
+// How long a supervised child may take; 0 is no limit.
+struct ChildLimits {
+  std::uint32_t totalMs = 0;  // the whole child
+  std::uint32_t callMs = 0;   // one step the crash guard is told of (a call into the module)
+};
+
+// How a supervised child ended.
+struct ChildEnd {
+  enum class How { Exited, Crashed, TimedOut, CallTimedOut, Interrupted } how = How::Exited;
+  int status = 0;      // Exited: the exit status; Crashed: the signal or exception code;
+                       // Interrupted: the signal that asked to stop
+  std::string report;  // what the child wrote to its report channel
+  std::string doing;   // what the child was doing at its end, as the crash guard was told
+  std::string loader;  // the first line the system loader wrote, if the child ended in it
+  // "SIGSEGV", or with `described` "SIGSEGV (Segmentation fault)"; "exception 0xC0000005".
+  std::string crashName(bool described) const;
+};
+
+// Runs `work` in a child process: a fork on Linux, a second semhost on Windows (see
+// runAsSupervisedChild). Module code runs only there, so that nothing it does can reach the
+// files and the exit status of this process. The child dies with this process, leaves no core
+// file, ignores SIGINT and SIGTERM (this process answers them: catchInterrupts), and writes its
+// result to `reportFd`, which this process reads. Waits until the child ends, a limit passes
+// (the child is killed) or an interrupt comes (the child is killed at once).
+ChildEnd superviseChild(const std::function<int(int reportFd)>& work, const ChildLimits& limits);
+
+// Thrown where a run of several children (validate's checks) learns of SIGINT or SIGTERM: the
+// run unwinds, removing its temporary files, and semhost exits with 128 + `signal`.
+struct Interrupted {
+  int signal;
+};
+
+// The one line and the exit status of a run that SIGINT or SIGTERM cancelled.
+int reportInterrupted(int signal);
+
+// A command's work in a supervised child, its end turned into semhost's exit status: the
+// child's own status (0, 1, 2), or one line on standard error and 3 for a crash, an end inside
+// the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
+int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
+
+// While one lives in a supervised child, what the system loader writes to standard error goes
+// to the supervisor, which reports it in its one line if the loader ends the process.
+class LoaderMessages {
+ public:
+  LoaderMessages();
+  ~LoaderMessages();
+  LoaderMessages(const LoaderMessages&) = delete;
+  LoaderMessages& operator=(const LoaderMessages&) = delete;
+
+ private:
+  int savedError_ = -1;
+};
+
+}  // namespace semhost
