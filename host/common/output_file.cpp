@@ -33,23 +33,37 @@ bool isStreamKind(PathKind kind) {
   return kind == PathKind::CharacterDevice || kind == PathKind::Fifo;
 }
 
+// Where `path` leads once every link on it is followed, also a link to a file that does not exist
+// yet (which the write then makes): at most kMostLinks links, as the system follows them.
+fs::path followLinks(const std::string& path) {
+  constexpr int kMostLinks = 40;
+  fs::path at = path;
+  std::error_code error;
+  for (int hop = 0; hop < kMostLinks && fs::is_symlink(fs::symlink_status(at, error)); ++hop) {
+    const fs::path target = fs::read_symlink(at, error);
+    if (error) break;
+    at = target.is_absolute() ? target : at.parent_path() / target;
+  }
+  return at;
+}
+
 // The file a path names once links are followed, as an absolute path, also when it does not
 // exist yet: two spellings of one file compare equal.
 fs::path fileOf(const std::string& path) {
   std::error_code error;
-  fs::path resolved = fs::weakly_canonical(fs::absolute(path, error), error);
-  return error ? fs::absolute(path, error).lexically_normal() : resolved;
+  const fs::path followed = followLinks(path);
+  fs::path resolved = fs::weakly_canonical(fs::absolute(followed, error), error);
+  return error ? fs::absolute(followed, error).lexically_normal() : resolved;
 }
 
 std::string reason() { return std::strerror(errno); }
 
 void refuseUnwritableKind(const std::string& path) {
-  if (endsInSlash(path)) throw UserError("the output " + echoed(path) + " names a folder");
+  if (endsInSlash(path)) throw UserError("the output " + path + " names a folder");
   const PathKind kind = pathKind(path);
-  if (kind == PathKind::Folder) throw UserError("the output " + echoed(path) + " is a folder");
+  if (kind == PathKind::Folder) throw UserError("the output " + path + " is a folder");
   if (kind == PathKind::BlockDevice || kind == PathKind::Other) {
-    throw UserError("the output " + echoed(path) + " is not a regular file (it is " +
-                    kindName(kind) + ")");
+    throw UserError("the output " + path + " is not a regular file (it is " + kindName(kind) + ")");
   }
 }
 
@@ -61,8 +75,7 @@ int openStream(const std::string& path, PathKind kind) {
 #else
   if (kind != PathKind::Fifo) return open(path.c_str(), O_WRONLY | O_CLOEXEC);
   const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == ENXIO)
-    throw UserError("the output " + echoed(path) + " is a FIFO with no reader");
+  if (fd < 0 && errno == ENXIO) throw UserError("the output " + path + " is a FIFO with no reader");
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 #endif
@@ -99,7 +112,7 @@ bool sameFile(const std::string& a, const std::string& b) {
 void refuseToOverwrite(const std::string& path, bool force) {
   std::error_code error;
   if (!force && fs::is_regular_file(path, error)) {
-    throw UserError(echoed(path) + " exists already; give --force to replace it");
+    throw UserError(path + " exists already; give --force to replace it");
   }
 }
 
@@ -110,14 +123,13 @@ void checkOutputPaths(const std::vector<std::string>& outputs, bool force,
     if (isStreamKind(pathKind(outputs[i]))) continue;
     for (const auto& file : protectedFiles) {
       if (sameFile(outputs[i], file)) {
-        throw UserError("the output " + echoed(outputs[i]) + " would replace " + echoed(file) +
+        throw UserError("the output " + outputs[i] + " would replace " + file +
                         ", which the run reads");
       }
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (sameFile(outputs[i], outputs[j])) {
-        throw UserError("two outputs are the same file: " + echoed(outputs[j]) + " and " +
-                        echoed(outputs[i]));
+        throw UserError("two outputs are the same file: " + outputs[j] + " and " + outputs[i]);
       }
     }
     refuseToOverwrite(outputs[i], force);
@@ -132,11 +144,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     written_ = target_ = path;
     fd = openStream(path, kind);
   } else {
-    // A link stays a link: the file it names is the one replaced.
-    std::error_code absent, error;
-    const bool link = fs::is_symlink(fs::symlink_status(path, absent));
-    target_ = link ? fs::weakly_canonical(path, error).string() : path;
-    if (error) throw UserError("cannot write " + echoed(path) + ": " + error.message());
+    // A link stays a link: the file it names is the one replaced (or made).
+    target_ = followLinks(path).string();
     fs::path directory = fs::path(target_).parent_path();
     if (directory.empty()) directory = ".";
     fd = createBeside(directory, written_);
@@ -159,7 +168,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
       std::remove(written_.c_str());
     }
     temporary_ = false;
-    throw UserError("cannot write " + echoed(path) + ": " + why);
+    throw UserError("cannot write " + path + ": " + why);
   }
 }
 
@@ -172,7 +181,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(const std::string& what) {
   const std::string why = reason();
-  throw UserError("cannot " + what + " " + echoed(path_) + ": " + why);
+  throw UserError("cannot " + what + " " + path_ + ": " + why);
 }
 
 void OutputFile::write(const std::string& bytes) {
@@ -196,7 +205,7 @@ void OutputFile::commit() {
   temporary_ = false;
   if (error) {
     std::remove(written_.c_str());
-    throw UserError("cannot write " + echoed(path_) + ": " + error.message());
+    throw UserError("cannot write " + path_ + ": " + error.message());
   }
 }
 

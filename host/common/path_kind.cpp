@@ -37,9 +37,9 @@ const char* kindName(PathKind kind) {
 void requireRegularFile(const std::string& path) {
   const PathKind kind = pathKind(path);
   if (kind == PathKind::Regular) return;
-  if (kind == PathKind::Absent) throw UserError(echoed(path) + " does not exist");
-  if (kind == PathKind::Folder) throw UserError(echoed(path) + " is a folder");
-  throw UserError(echoed(path) + " is not a regular file (it is " + kindName(kind) + ")");
+  if (kind == PathKind::Absent) throw UserError(path + " does not exist");
+  if (kind == PathKind::Folder) throw UserError(path + " is a folder");
+  throw UserError(path + " is not a regular file (it is " + kindName(kind) + ")");
 }
 
 }  // namespace semhost

@@ -64,7 +64,7 @@ SoundFileReader openSoundFile(const std::string& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
-    throw UserError("cannot read sound file " + echoed(path) + ": " + sf_strerror(nullptr));
+    throw UserError("cannot read sound file " + path + ": " + sf_strerror(nullptr));
   }
   return SoundFileReader(file, info);
 }

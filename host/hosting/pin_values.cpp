@@ -26,7 +26,7 @@ std::string quotedList(const std::vector<std::string>& names) {
   return list;
 }
 
-std::string quote(const std::string& text) { return "\"" + text + "\""; }
+std::string quote(const std::string& text) { return "\"" + echoed(text) + "\""; }
 
 float parseFloat(const std::string& pinName, const std::string& value) {
   const auto number = parseFloatValue(value);

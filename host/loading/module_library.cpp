@@ -37,7 +37,7 @@ void* openLibrary(const std::string& path, std::string& error) {
   HMODULE handle = LoadLibraryA(path.c_str());
   const DWORD code = GetLastError();
   SetErrorMode(previous);
-  if (handle == nullptr) error = "cannot load " + echoed(path) + ": " + windowsError(code);
+  if (handle == nullptr) error = "cannot load " + path + ": " + windowsError(code);
   return reinterpret_cast<void*>(handle);
 }
 void* findSymbol(void* handle, const char* name) {
@@ -66,11 +66,11 @@ std::string unloadableBecause(const std::string& path) {
     return e.what();
   }
   const ModuleFileCheck check = checkModuleFile(path);
-  if (!check.kind) return echoed(path) + ": " + check.problem;
+  if (!check.kind) return path + ": " + check.problem;
   const ModuleFileKind own = thisBuildsKind();
   if (*check.kind == own) return "";
   const std::string advice = semhostFor(*check.kind);
-  return echoed(path) + " is a " + check.kind->describe() + " module; this semhost loads " +
+  return path + " is a " + check.kind->describe() + " module; this semhost loads " +
          own.describe() +
          " modules only: " + (advice.empty() ? "no semhost build loads it" : "use " + advice);
 }
@@ -91,7 +91,7 @@ std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std:
   library->makeModule =
       reinterpret_cast<vornel::MakeModuleFn>(findSymbol(handle, vornel::kMakeModuleName));
   if (library->getModuleProperties == nullptr || library->makeModule == nullptr) {
-    error = echoed(path) + " is not a module: it lacks getModuleProperties or makeModule";
+    error = path + " is not a module: it lacks getModuleProperties or makeModule";
     return nullptr;
   }
   return library;

@@ -81,20 +81,20 @@ std::unique_ptr<InputSignal> openFileInput(const std::string& path, double sampl
   const std::int64_t held = openSoundFile(path).readToEnd();
   SoundFileReader reader = openSoundFile(path);
   if (reader.frames() > held) {
-    notes.say(echoed(path) + "'s header claims " + std::to_string(reader.frames()) +
+    notes.say(path + "'s header claims " + std::to_string(reader.frames()) +
               " frames, but it holds " + std::to_string(held) + "; it ends there");
   }
   if (reader.sampleRate() != sampleRate) {
     char rates[96];
     std::snprintf(rates, sizeof rates, "is at %g Hz; its samples are played as they stand at %g Hz",
                   reader.sampleRate(), sampleRate);
-    notes.say(echoed(path) + " " + rates);
+    notes.say(path + " " + rates);
   }
   frames = held;
   return std::make_unique<SoundFileInput>(std::move(reader));
 #else
   (void)sampleRate, (void)frames, (void)notes;
-  throw UserError("\"" + path + "\" is not a generator (" + generatorSpellings() +
+  throw UserError("\"" + echoed(path) + "\" is not a generator (" + generatorSpellings() +
                   "), and this build of semhost reads no sound files: use a Linux build");
 #endif
 }
@@ -146,7 +146,7 @@ std::vector<PinChange> pinChanges(const ApplyOptions& options,
     const std::string& when = options.changes[i];
     const auto seconds = parseFiniteNumber(when);
     if (!seconds || *seconds < 0.0) {
-      throw UserError("--at takes a time in seconds from 0 on, not \"" + when + "\"");
+      throw UserError("--at takes a time in seconds from 0 on, not \"" + echoed(when) + "\"");
     }
     const std::int64_t sample = sampleAt(*seconds, options.sampleRate, "--at " + when);
     if (sample > length) {
@@ -241,8 +241,7 @@ struct OutputAsDataFile {
     }
   }
   [[noreturn]] void refuse() const {
-    throw UserError("the output " + echoed(output) + " is the module's data file " +
-                    echoed(dataFile) +
+    throw UserError("the output " + output + " is the module's data file " + dataFile +
                     ": the run stops before the module closes, both as they were");
   }
 };

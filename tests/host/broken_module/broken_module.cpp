@@ -45,6 +45,8 @@
 //                                  100 writes to an address no process maps
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
+//   names-bad-addresses            getModuleProperties answers a name, identifier and about text
+//                                  at an address no process maps
 // Every build but changes-routine-unannounced tells the host of its new routine (request 22).
 #include <xmmintrin.h>
 
@@ -299,6 +301,9 @@ BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
+  if constexpr (fault("names-bad-addresses")) {
+    p->name = p->identifier = p->aboutText = reinterpret_cast<const char*>(nowhereAddress);
+  }
   static std::int32_t calls = 0;
   p->version = fault("changes-version-per-call") ? ++calls : 1;
   return 1;
