@@ -6,19 +6,11 @@
 
 namespace semhost {
 
-// Knows what the run does (the phase, the block, the pin change), for the one line that reports a
-// crash or a hang of the module. Where the module runs in-process (Windows), install() turns its
-// crash into that line on standard error naming the exception, removes the run's temporary files,
-// and exits with status 3; the handlers format with no allocation.
+// Knows what the run does (the phase, the block, the pin change), for the one line in which the
+// supervisor of a child (supervised_child) reports the module's crash or hang.
 class CrashGuard {
  public:
   static constexpr int kExitStatus = 3;
-
-  static void install();
-  // A file this run created to remove when the module crashes in-process (a temporary output),
-  // until it is kept. Register before the module runs: the handler reads the list.
-  static void removeOnCrash(const std::string& path);
-  static void keepOnCrash(const std::string& path);
 
   // What the run does now, for the line: a phase such as "while opening the module"...
   static void during(const char* phase);
@@ -37,12 +29,15 @@ class CrashGuard {
   static std::uint64_t steps();
 };
 
-// SIGINT and SIGTERM (Ctrl-C, a kill) ask the render to stop: the handler only notes the signal,
-// and the render loop asks after every block.
+// SIGINT and SIGTERM (Ctrl-C, a kill; on Windows also Ctrl-Break, answered as SIGTERM) ask the
+// run to stop: the handler only notes the signal, which the supervisor asks for while it waits.
 void catchInterrupts();
 // The signal that asked to stop, or 0.
 int interruptSignal();
-// From here on SIGINT and SIGTERM are ignored: the run is finishing and no longer cancels.
-void ignoreInterrupts();
+
+#if defined(_WIN32)
+// How a crash's exception code is named: "access violation", ... or "unhandled exception".
+const char* exceptionName(unsigned long code);
+#endif
 
 }  // namespace semhost

@@ -8,8 +8,8 @@
 #include <random>
 #include <system_error>
 
-#include "host/common/crash_guard.h"
 #include "host/common/path_kind.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "queue_module/data_file/temporary_name.h"
 
@@ -101,7 +101,19 @@ int createBeside(const fs::path& directory, std::string& name) {
   return -1;
 }
 
+#if defined(_WIN32)
+std::vector<std::pair<std::string, int>> filesOpen;
+
+void forget(const std::string& path) {
+  std::erase_if(filesOpen, [&](const auto& file) { return file.first == path; });
+}
+#endif
+
 }  // namespace
+
+#if defined(_WIN32)
+std::vector<std::pair<std::string, int>> openOutputs() { return filesOpen; }
+#endif
 
 bool sameFile(const std::string& a, const std::string& b) {
   std::error_code error;
@@ -140,7 +152,14 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
   refuseUnwritableKind(path);
   const PathKind kind = pathKind(path);
   int fd = -1;
-  if (isStreamKind(kind)) {
+#if defined(_WIN32)
+  // The second semhost of a supervised child writes what the supervisor made.
+  if (const std::intptr_t handed = inheritedOutput(path); handed >= 0) {
+    written_ = target_ = path;
+    fd = _open_osfhandle(handed, _O_WRONLY | _O_BINARY);
+  } else
+#endif
+      if (isStreamKind(kind)) {
     written_ = target_ = path;
     fd = openStream(path, kind);
   } else {
@@ -150,7 +169,6 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (directory.empty()) directory = ".";
     fd = createBeside(directory, written_);
     temporary_ = fd >= 0;
-    if (temporary_) CrashGuard::removeOnCrash(written_);
   }
   if (fd >= 0) {
 #if defined(_WIN32)
@@ -161,10 +179,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (file_ == nullptr) close(fd);
 #endif
   }
+#if defined(_WIN32)
+  if (file_ != nullptr) filesOpen.emplace_back(path, _fileno(file_));
+#endif
   if (file_ == nullptr) {
     const std::string why = reason();
     if (temporary_) {
-      CrashGuard::keepOnCrash(written_);
       std::remove(written_.c_str());
     }
     temporary_ = false;
@@ -173,9 +193,11 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
+#if defined(_WIN32)
+  forget(path_);
+#endif
   if (file_ != nullptr) std::fclose(file_);
   if (!temporary_) return;
-  CrashGuard::keepOnCrash(written_);
   std::remove(written_.c_str());
 }
 
@@ -194,6 +216,9 @@ void OutputFile::flush() {
 }
 
 void OutputFile::commit() {
+#if defined(_WIN32)
+  forget(path_);
+#endif
   const bool flushed = std::fflush(file_) == 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
@@ -201,7 +226,6 @@ void OutputFile::commit() {
   if (!temporary_) return;
   std::error_code error;
   fs::rename(written_, target_, error);
-  CrashGuard::keepOnCrash(written_);
   temporary_ = false;
   if (error) {
     std::remove(written_.c_str());

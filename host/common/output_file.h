@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace semhost {
@@ -52,6 +53,12 @@ class OutputFile {
   bool temporary_ = false;
   std::FILE* file_ = nullptr;
 };
+
+#if defined(_WIN32)
+// The output files open in this process: the path as given and the C runtime's descriptor, for
+// the second semhost of a supervised child to inherit and write.
+std::vector<std::pair<std::string, int>> openOutputs();
+#endif
 
 // Writes `bytes` to `path` whole, through an OutputFile.
 void writeFileAtomically(const std::string& path, const std::string& bytes);

@@ -46,6 +46,12 @@ int reportInterrupted(int signal);
 // the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
 int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
 
+#if defined(_WIN32)
+// In the second semhost of a supervised child: the handle of the output file at `path` (as
+// given) that the supervisor made and handed down, or -1.
+std::intptr_t inheritedOutput(const std::string& path);
+#endif
+
 // While one lives in a supervised child, what the system loader writes to standard error goes
 // to the supervisor, which reports it in its one line if the loader ends the process.
 class LoaderMessages {

@@ -1,28 +1,227 @@
-// On Windows the work runs in this process for now, under the crash guard's handler: a crash
-// still ends in one line and status 3, and the render asks after every block for an interrupt.
+// A supervised child as a second semhost, started with this one's command line: it finds the
+// handles it inherits (the crash guard's shared state, the report pipe, the output files this
+// semhost made) in SEMHOST_SUPERVISED_CHILD, runs the command's work and exits with its status.
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
 
 #include "host/common/crash_guard.h"
+#include "host/common/output_file.h"
 #include "host/common/supervised_child.h"
+#include "host/common/user_error.h"
 
 namespace semhost {
 
-std::string ChildEnd::crashName(bool) const {
-  char text[32];
-  std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(status));
+namespace {
+
+constexpr char kChildVariable[] = "SEMHOST_SUPERVISED_CHILD";
+// How often the wait looks at the child, the clock and the interrupt flag.
+constexpr DWORD kPollMs = 20;
+
+// What the child inherits: handles as numbers, outputs as "HANDLE PATH" lines.
+struct Inheritance {
+  HANDLE state = nullptr;
+  HANDLE report = nullptr;
+  std::vector<std::pair<std::string, HANDLE>> outputs;
+};
+
+HANDLE handleFrom(const std::string& text) {
+  return reinterpret_cast<HANDLE>(
+      static_cast<std::uintptr_t>(std::strtoull(text.c_str(), nullptr, 10)));
+}
+
+std::string numberOf(HANDLE handle) {
+  return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+const Inheritance* inherited() {
+  static const Inheritance parsed = [] {
+    Inheritance result;
+    const char* text = std::getenv(kChildVariable);
+    if (text == nullptr) return result;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    result.state = handleFrom(line);
+    std::getline(lines, line);
+    result.report = handleFrom(line);
+    while (std::getline(lines, line)) {
+      const std::size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      result.outputs.emplace_back(line.substr(space + 1), handleFrom(line.substr(0, space)));
+    }
+    return result;
+  }();
+  return std::getenv(kChildVariable) != nullptr ? &parsed : nullptr;
+}
+
+LONG WINAPI endWithException(EXCEPTION_POINTERS* exception) {
+  TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+BOOL WINAPI ignoreConsoleEvent(DWORD) { return TRUE; }
+
+// The child: no dialog for a crash or a missing file, the crash's exception code as its exit
+// status, Ctrl-C and Ctrl-Break left to the supervisor.
+[[noreturn]] void serve(const std::function<int(int)>& work, const Inheritance& from) {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(&endWithException);
+  SetConsoleCtrlHandler(&ignoreConsoleEvent, TRUE);
+  if (void* memory = MapViewOfFile(from.state, FILE_MAP_WRITE, 0, 0, CrashGuard::stateSize())) {
+    CrashGuard::shareState(memory);
+  }
+  const int reportFd = _open_osfhandle(reinterpret_cast<std::intptr_t>(from.report), 0);
+  int status = 1;
+  try {
+    status = work(reportFd);
+  } catch (const std::exception& e) {
+    std::cerr << "semhost: " << e.what() << '\n';
+    status = 2;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  if (reportFd >= 0) _close(reportFd);
+  ExitProcess(static_cast<UINT>(status));
+}
+
+std::string ownPath() {
+  char path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, length);
+}
+
+HANDLE inheritable(HANDLE handle) {
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+std::string readAvailable(HANDLE pipe) {
+  std::string text;
+  DWORD waiting = 0;
+  while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0) {
+    char chunk[4096];
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk, waiting < sizeof chunk ? waiting : sizeof chunk, &got, nullptr) ||
+        got == 0) {
+      break;
+    }
+    text.append(chunk, got);
+  }
   return text;
 }
 
-ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits&) {
+struct Handle {
+  HANDLE value = nullptr;
+  ~Handle() {
+    if (value != nullptr) CloseHandle(value);
+  }
+};
+
+}  // namespace
+
+std::string ChildEnd::crashName(bool described) const {
+  const std::string name = exceptionName(static_cast<unsigned long>(status));
+  if (!described) return name;
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
+  return std::string("exception ") + code + " (" + name + ")";
+}
+
+std::intptr_t inheritedOutput(const std::string& path) {
+  const Inheritance* from = inherited();
+  if (from == nullptr) return -1;
+  for (const auto& [name, handle] : from->outputs) {
+    if (name == path) return reinterpret_cast<std::intptr_t>(handle);
+  }
+  return -1;
+}
+
+ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& limits) {
+  if (const Inheritance* from = inherited()) serve(work, *from);
   catchInterrupts();
-  CrashGuard::install();
+  Handle state, reportRead, reportWrite;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  state.value = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                   static_cast<DWORD>(CrashGuard::stateSize()), nullptr);
+  void* memory = state.value ? MapViewOfFile(state.value, FILE_MAP_WRITE, 0, 0, 0) : nullptr;
+  if (memory == nullptr || !CreatePipe(&reportRead.value, &reportWrite.value, &inherit, 0)) {
+    throw UserError("cannot prepare the module's process: error " + std::to_string(GetLastError()));
+  }
+  SetHandleInformation(reportRead.value, HANDLE_FLAG_INHERIT, 0);
+  CrashGuard::shareState(memory);
+
+  std::string variable = numberOf(state.value) + "\n" + numberOf(reportWrite.value) + "\n";
+  for (const auto& [path, fd] : openOutputs()) {
+    variable +=
+        numberOf(inheritable(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) + " " + path + "\n";
+  }
+  SetEnvironmentVariableA(kChildVariable, variable.c_str());
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  const std::string program = ownPath();
+  std::string line = GetCommandLineA();
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  const DWORD startError = GetLastError();
+  SetEnvironmentVariableA(kChildVariable, nullptr);
+  if (!started) {
+    throw UserError("cannot start the module's process: error " + std::to_string(startError));
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(reportWrite.value);
+  reportWrite.value = nullptr;
+
   ChildEnd end;
-  end.status = work(-1);
-  if (interruptSignal() != 0) {
-    end.how = ChildEnd::How::Interrupted;
+  const ULONGLONG begun = GetTickCount64();
+  ULONGLONG lastStep = begun;
+  std::uint64_t steps = CrashGuard::steps();
+  const auto passed = [](ULONGLONG since, std::uint32_t ms) {
+    return ms != 0 && GetTickCount64() - since >= ms;
+  };
+  for (;;) {
+    if (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_OBJECT_0) break;
+    end.report += readAvailable(reportRead.value);
+    if (interruptSignal() != 0) {
+      end.how = ChildEnd::How::Interrupted;
+    } else if (passed(begun, limits.totalMs)) {
+      end.how = ChildEnd::How::TimedOut;
+    } else if (CrashGuard::steps() != steps) {
+      steps = CrashGuard::steps();
+      lastStep = GetTickCount64();
+    } else if (passed(lastStep, limits.callMs)) {
+      end.how = ChildEnd::How::CallTimedOut;
+    }
+    if (end.how != ChildEnd::How::Exited) {
+      TerminateProcess(process.hProcess, 1);
+      WaitForSingleObject(process.hProcess, INFINITE);
+      break;
+    }
+  }
+  end.report += readAvailable(reportRead.value);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hProcess);
+  end.doing = CrashGuard::doing();
+  if (end.how == ChildEnd::How::Interrupted) {
     end.status = interruptSignal();
+  } else if (end.how == ChildEnd::How::Exited) {
+    end.how = code >= 0xC0000000u || code == EXCEPTION_BREAKPOINT ? ChildEnd::How::Crashed
+                                                                  : ChildEnd::How::Exited;
+    end.status = static_cast<int>(code);
   }
   return end;
 }

@@ -180,10 +180,10 @@ if(NOT WIN32)
     ARGS validate --only block-bounds $<TARGET_FILE:broken_hangs-at-offset-100>
     SETTINGS -DSIGNAL=INT -DSIGNAL_AFTER=0.5 -DONLY_FILES=
              "-DSTDERR_MATCH=^semhost: SIGINT: the run was cancelled")
-  semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
-    SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
-             "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
 endif()
+semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
+  SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
 semhost_error_rows(semhost_error_call_timeout_ "${apply_args}" ""
   "zero|--call-timeout-ms|0|--call-timeout-ms takes a whole number from 1 to 86400000, not \"0\"")
 # Properties naming addresses that do not exist: every command reports it in one line.
@@ -258,10 +258,10 @@ semhost_cli_test(semhost_apply_partial_output_never_through_a_link STATUS 0
   ARGS ${apply_args} --quiet
   SETTINGS -DKEEP_FILES=victim.txt "-DMAKE_LINKS=out.wav.semhost-partial>victim.txt"
            -DONLY_FILES=out.wav)
-semhost_cli_test(semhost_apply_output_link_followed STATUS 0
-  ARGS ${apply_args} --quiet
-  SETTINGS "-DMAKE_LINKS=out.wav>real.wav" -DONLY_FILES=real.wav)
-if(NOT WIN32)
+if(NOT WIN32)  # (wine shows the build machine's links as the files they name)
+  semhost_cli_test(semhost_apply_output_link_followed STATUS 0
+    ARGS ${apply_args} --quiet
+    SETTINGS "-DMAKE_LINKS=out.wav>real.wav" -DONLY_FILES=real.wav)
   # A FLAC of 42 bytes whose header claims 2^36 - 1 samples: the render is as long as what the
   # file holds (none), not 99 days.
   semhost_cli_test(semhost_apply_length_from_what_the_sound_file_holds STATUS 0

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -207,11 +206,7 @@ void saySleep(const RenderResult& result, const Notes& notes) {
             " blocks; its outputs held their last values");
 }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
-
 }  // namespace
-
-int interruptedStatus(int signal) { return 128 + signal; }
 
 bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
 
@@ -303,19 +298,9 @@ int render(const ApplyOptions& options, OutputFiles& files) {
         },
         [&](std::int64_t done) {
           progress.update(done);
-          return interruptSignal() == 0 && outputAsDataFile.output.empty();
+          return outputAsDataFile.output.empty();
         });
-    if (!outputAsDataFile.output.empty()) outputAsDataFile.refuse();
-    if (!result.finished || interruptSignal() != 0) {
-      const int signal = interruptSignal();
-      host.abandon();
-      std::fprintf(stderr,
-                   "semhost: %s: the render was cancelled; no output was written and the module "
-                   "was not closed\n",
-                   signalName(signal));
-      return interruptedStatus(signal);
-    }
-    ignoreInterrupts();
+    if (!result.finished || !outputAsDataFile.output.empty()) outputAsDataFile.refuse();
     saySleep(result, notes);
     CrashGuard::during("while closing the instance");
     host.close();

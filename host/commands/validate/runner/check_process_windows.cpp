@@ -9,6 +9,7 @@
 
 #include "host/commands/validate/runner/check_job.h"
 #include "host/commands/validate/validate_options.h"
+#include "host/common/crash_guard.h"
 
 namespace semhost {
 
@@ -57,18 +58,6 @@ std::string commandLine(const std::string& program, const CheckJob& job) {
   std::string line;
   for (const auto& argument : arguments) line += (line.empty() ? "" : " ") + quoted(argument);
   return line;
-}
-
-std::string exceptionName(DWORD code) {
-  switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: return "access violation";
-    case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
-    case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
-    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
-    case EXCEPTION_BREAKPOINT: return "breakpoint";
-    default: return "";
-  }
 }
 
 std::string hex(DWORD code) {
@@ -122,8 +111,7 @@ CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
     return *result;
   }
   if (code >= 0xC0000000u || code == EXCEPTION_BREAKPOINT) {
-    const std::string name = exceptionName(code);
-    return fail("crashed with exception " + hex(code) + (name.empty() ? "" : " (" + name + ")"));
+    return fail("crashed with exception " + hex(code) + " (" + exceptionName(code) + ")");
   }
   return fail("its process exited with status " + std::to_string(code) +
               " before it gave a result");
