@@ -1,4 +1,6 @@
 #include <csignal>
+#include <cstdio>
+#include <exception>
 #include <iostream>
 
 #include "host/common/crash_guard.h"
@@ -11,6 +13,20 @@ namespace {
 const char* interruptName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 }  // namespace
+
+int runChildWork(const std::function<int(int)>& work, int reportFd) {
+  int status = 1;
+  try {
+    status = work(reportFd);
+  } catch (const std::exception& e) {
+    std::cerr << "semhost: " << e.what() << '\n';
+    status = 2;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  return status;
+}
 
 int reportInterrupted(int signal) {
   std::cerr << "semhost: " << interruptName(signal)

@@ -46,7 +46,21 @@ int reportInterrupted(int signal);
 // the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
 int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
 
+// What a supervised child runs on either system: `work`, an exception out of it said in one line
+// (status 2), the standard streams flushed. Answers the status the child exits with.
+int runChildWork(const std::function<int(int reportFd)>& work, int reportFd);
+
 #if defined(_WIN32)
+// The path of this semhost's program, and a second semhost with `arguments` (each quoted as the
+// C runtime splits them) supervised as superviseChild supervises one: validate's checks start
+// theirs so.
+std::string semhostProgram();
+std::string quotedArgument(const std::string& argument);
+ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits& limits);
+// Readies a second semhost: no dialog for a crash or a missing file, the crash's exception code
+// as its exit status, Ctrl-C and Ctrl-Break left to the supervisor.
+void prepareSecondSemhost();
+
 // In the second semhost of a supervised child: the handle of the output file at `path` (as
 // given) that the supervisor made and handed down, or -1.
 std::intptr_t inheritedOutput(const std::string& path);

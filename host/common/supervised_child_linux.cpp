@@ -53,17 +53,7 @@ void prepareChild() {
 
 [[noreturn]] void serve(const std::function<int(int)>& work, int reportFd) {
   prepareChild();
-  int status = 1;
-  try {
-    status = work(reportFd);
-  } catch (const std::exception& e) {
-    std::cerr << "semhost: " << e.what() << '\n';
-    status = 2;
-  }
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  _exit(status);
+  _exit(runChildWork(work, reportFd));
 }
 
 // Appends what is ready on `fd` to `into`; false at end of file.

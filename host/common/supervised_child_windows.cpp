@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -66,34 +67,15 @@ LONG WINAPI endWithException(EXCEPTION_POINTERS* exception) {
 
 BOOL WINAPI ignoreConsoleEvent(DWORD) { return TRUE; }
 
-// The child: no dialog for a crash or a missing file, the crash's exception code as its exit
-// status, Ctrl-C and Ctrl-Break left to the supervisor.
 [[noreturn]] void serve(const std::function<int(int)>& work, const Inheritance& from) {
-  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-  SetUnhandledExceptionFilter(&endWithException);
-  SetConsoleCtrlHandler(&ignoreConsoleEvent, TRUE);
+  prepareSecondSemhost();
   if (void* memory = MapViewOfFile(from.state, FILE_MAP_WRITE, 0, 0, CrashGuard::stateSize())) {
     CrashGuard::shareState(memory);
   }
   const int reportFd = _open_osfhandle(reinterpret_cast<std::intptr_t>(from.report), 0);
-  int status = 1;
-  try {
-    status = work(reportFd);
-  } catch (const std::exception& e) {
-    std::cerr << "semhost: " << e.what() << '\n';
-    status = 2;
-  }
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  const int status = runChildWork(work, reportFd);
   if (reportFd >= 0) _close(reportFd);
   ExitProcess(static_cast<UINT>(status));
-}
-
-std::string ownPath() {
-  char path[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  return std::string(path, length);
 }
 
 HANDLE inheritable(HANDLE handle) {
@@ -142,8 +124,49 @@ std::intptr_t inheritedOutput(const std::string& path) {
   return -1;
 }
 
+void prepareSecondSemhost() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(&endWithException);
+  SetConsoleCtrlHandler(&ignoreConsoleEvent, TRUE);
+}
+
+std::string semhostProgram() {
+  char path[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::string(path, length);
+}
+
+std::string quotedArgument(const std::string& argument) {
+  std::string text = "\"";
+  std::size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, '\\');
+  return text + "\"";
+}
+
 ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& limits) {
   if (const Inheritance* from = inherited()) serve(work, *from);
+  // The same command line again: the program's own spelling, then the arguments as given.
+  const char* line = GetCommandLineA();
+  const char* arguments = line;
+  if (*arguments == '"') {
+    arguments = std::strchr(arguments + 1, '"');
+    arguments = arguments == nullptr ? line + std::strlen(line) : arguments + 1;
+  } else {
+    while (*arguments != '\0' && *arguments != ' ' && *arguments != '\t') ++arguments;
+  }
+  return superviseSecondSemhost(arguments, limits);
+}
+
+ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits& limits) {
   catchInterrupts();
   Handle state, reportRead, reportWrite;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -165,8 +188,8 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  const std::string program = ownPath();
-  std::string line = GetCommandLineA();
+  const std::string program = semhostProgram();
+  std::string line = quotedArgument(program) + " " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

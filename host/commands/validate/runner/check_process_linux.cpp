@@ -38,17 +38,7 @@ CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
   } catch (const UserError& e) {
     return fail(e.what());
   }
-  switch (end.how) {
-    case ChildEnd::How::Interrupted: throw Interrupted(end.status);
-    case ChildEnd::How::TimedOut:
-    case ChildEnd::How::CallTimedOut:
-      return fail("timed out after " + std::to_string(timeoutMs) + " ms");
-    case ChildEnd::How::Crashed: return fail("crashed with " + end.crashName(true));
-    case ChildEnd::How::Exited: break;
-  }
-  if (auto result = parseResultLine(end.report)) return *result;
-  return fail("its process exited with status " + std::to_string(end.status) +
-              " before it gave a result");
+  return resultOfCheckProcess(end, timeoutMs, end.report);
 }
 
 // The supervised child is readied by superviseChild itself.
