@@ -27,7 +27,8 @@ struct ChildEnd {
 // Runs `work` in a child process: a fork on Linux, a second semhost on Windows (see
 // runAsSupervisedChild). Module code runs only there, so that nothing it does can reach the
 // files and the exit status of this process. The child dies with this process, leaves no core
-// file, ignores SIGINT and SIGTERM (this process answers them: catchInterrupts), and writes its
+// file, ignores SIGINT and SIGTERM (this process answers them once it has called
+// catchInterrupts), and writes its
 // result to `reportFd`, which this process reads. Waits until the child ends, a limit passes
 // (the child is killed) or an interrupt comes (the child is killed at once).
 ChildEnd superviseChild(const std::function<int(int reportFd)>& work, const ChildLimits& limits);

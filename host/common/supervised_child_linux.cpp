@@ -106,7 +106,6 @@ std::string ChildEnd::crashName(bool described) const {
 }
 
 ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& limits) {
-  catchInterrupts();
   shareRunState();
   Pipe report, loader;
   // Whatever is buffered would otherwise be written twice, by both processes.

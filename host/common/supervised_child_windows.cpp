@@ -167,7 +167,6 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
 }
 
 ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits& limits) {
-  catchInterrupts();
   Handle state, reportRead, reportWrite;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   state.value = CreateFileMappingA(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
