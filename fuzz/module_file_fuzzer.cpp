@@ -45,8 +45,8 @@ void limitChild() {
     if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
     std::fclose(statm);
   }
-  const rlim_t most = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                      (rlim_t{512} << 20);
+  const rlim_t most =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{512} << 20);
   const rlimit memory{most, most};
   setrlimit(RLIMIT_AS, &memory);
 }

@@ -11,6 +11,7 @@
 #include "host/commands/validate/validate_command.h"
 #include "host/commands/validate/validate_options.h"
 #include "host/common/crash_guard.h"
+#include "host/common/number_option.h"
 #include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
   info->add_option("MODULE", modulePath, "Path of the module library (e.g. Module.sem)")
       ->required();
   info->add_flag("--json", json, "Print one JSON object instead of the table");
+  std::uint32_t callTimeoutMs = 0;
+  semhost::addCallTimeoutOption(*info, callTimeoutMs);
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
                    "are no modules with the reason")
       ->required();
   list->add_flag("--json", json, "Print one JSON object instead of the table");
+  semhost::addCallTimeoutOption(*list, callTimeoutMs);
 
   semhost::BenchOptions benchOptions;
   CLI::App* bench = app.add_subcommand(
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
                              std::cout);
             return 0;
           },
-          0);
+          callTimeoutMs);
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
     if (list->parsed()) {
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
                              std::cout);
             return 0;
           },
-          0);
+          callTimeoutMs);
     }
     if (bench->parsed()) {
       return semhost::runSupervisedCommand(

@@ -56,17 +56,11 @@ void prepareChild() {
   _exit(runChildWork(work, reportFd));
 }
 
-// Appends what is ready on `fd` to `into`; false at end of file.
-bool drain(int fd, std::string& into) {
+// Appends what is ready on `fd` (non-blocking) to `into`.
+void drain(int fd, std::string& into) {
   char chunk[4096];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      into.append(chunk, static_cast<std::size_t>(n));
-      continue;
-    }
-    return n < 0 && (errno == EAGAIN || errno == EINTR);
-  }
+  ssize_t n = 0;
+  while ((n = read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<std::size_t>(n));
 }
 
 std::string firstLine(const std::string& text) {
@@ -172,9 +166,9 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
       end.status = WEXITSTATUS(status);
     }
   }
-  const bool endedInLoader =
+  const bool endedAbnormally =
       end.how == ChildEnd::How::Crashed || (end.how == ChildEnd::How::Exited && end.status > 2);
-  if (endedInLoader && !loaderText.empty()) {
+  if (endedAbnormally && !loaderText.empty()) {
     end.loader = firstLine(loaderText);
   } else if (!loaderText.empty()) {
     std::cerr << loaderText;  // the loader's warnings, for a module that loaded

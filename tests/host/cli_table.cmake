@@ -184,6 +184,19 @@ endif()
 semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
   SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
+# A module that hangs while it is described: info and list end it too.
+set(hangs_described $<TARGET_FILE:broken_hangs-when-described>)
+semhost_cli_test(semhost_info_call_timeout STATUS 3
+  ARGS info ${hangs_described} --call-timeout-ms 200
+  SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) while it was asked for its properties and pins")
+semhost_cli_test(semhost_list_call_timeout STATUS 3 ARGS list . --call-timeout-ms 200
+  SETTINGS "-DTRUNCATED_COPY=${hangs_described}|100000000|hangs.sem" -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) while the listing asked a module for its properties")
+if(NOT WIN32)
+  semhost_cli_test(semhost_info_hung_module_ended_by_SIGTERM STATUS 143 ARGS info ${hangs_described}
+    SETTINGS -DSIGNAL=TERM -DSIGNAL_AFTER=0.5 -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: SIGTERM: the run was cancelled")
+endif()
 semhost_error_rows(semhost_error_call_timeout_ "${apply_args}" ""
   "zero|--call-timeout-ms|0|--call-timeout-ms takes a whole number from 1 to 86400000, not \"0\"")
 # Properties naming addresses that do not exist: every command reports it in one line.

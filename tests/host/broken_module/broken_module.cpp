@@ -45,6 +45,7 @@
 //                                  100 writes to an address no process maps
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
+//   hangs-when-described           getModuleProperties never returns
 //   names-bad-addresses            getModuleProperties answers a name, identifier and about text
 //                                  at an address no process maps
 // Every build but changes-routine-unannounced tells the host of its new routine (request 22).
@@ -298,6 +299,10 @@ BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
     return 0;
   }
   if constexpr (fault("crashes-when-described")) crash();
+  if constexpr (fault("hangs-when-described")) {
+    for (volatile bool forever = true; forever;) {
+    }
+  }
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
