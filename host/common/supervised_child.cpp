@@ -14,6 +14,24 @@ const char* interruptName(int signal) { return signal == SIGINT ? "SIGINT" : "SI
 
 }  // namespace
 
+ChildWatch::ChildWatch(const ChildLimits& limits)
+    : limits_(limits), started_(Clock::now()), lastStep_(started_), steps_(CrashGuard::steps()) {}
+
+ChildEnd::How ChildWatch::verdict() {
+  const auto passed = [](Clock::time_point since, std::uint32_t ms) {
+    return ms != 0 && Clock::now() - since >= std::chrono::milliseconds(ms);
+  };
+  if (interruptSignal() != 0) return ChildEnd::How::Interrupted;
+  if (passed(started_, limits_.totalMs)) return ChildEnd::How::TimedOut;
+  if (CrashGuard::steps() != steps_) {
+    steps_ = CrashGuard::steps();
+    lastStep_ = Clock::now();
+  } else if (passed(lastStep_, limits_.callMs)) {
+    return ChildEnd::How::CallTimedOut;
+  }
+  return ChildEnd::How::Exited;
+}
+
 int runChildWork(const std::function<int(int)>& work, int reportFd) {
   int status = 1;
   try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,21 @@ int reportInterrupted(int signal);
 // child's own status (0, 1, 2), or one line on standard error and 3 for a crash, an end inside
 // the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
 int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
+
+// Decides, at each look at a running child, whether it must be stopped: an interrupt came, the
+// whole limit passed, or the crash guard was told of no step for the call limit.
+class ChildWatch {
+ public:
+  explicit ChildWatch(const ChildLimits& limits);
+  // How the child must end now, or How::Exited while it may go on.
+  ChildEnd::How verdict();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  ChildLimits limits_;
+  Clock::time_point started_, lastStep_;
+  std::uint64_t steps_;
+};
 
 // What a supervised child runs on either system: `work`, an exception out of it said in one line
 // (status 2), the standard streams flushed. Answers the status the child exits with.

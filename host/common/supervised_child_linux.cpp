@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -22,8 +21,6 @@
 namespace semhost {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // How often the wait looks at the child, the clock and the interrupt flag.
 constexpr int kPollMs = 20;
@@ -123,25 +120,11 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
 
   ChildEnd end;
   std::string loaderText;
-  const auto started = Clock::now();
-  auto lastStep = started;
-  std::uint64_t steps = CrashGuard::steps();
-  const auto passed = [](Clock::time_point since, std::uint32_t ms) {
-    return ms != 0 && Clock::now() - since >= std::chrono::milliseconds(ms);
-  };
+  ChildWatch watch(limits);
   int status = 0;
   for (;;) {
     if (waitpid(child, &status, WNOHANG) == child) break;
-    if (interruptSignal() != 0) {
-      end.how = ChildEnd::How::Interrupted;
-    } else if (passed(started, limits.totalMs)) {
-      end.how = ChildEnd::How::TimedOut;
-    } else if (CrashGuard::steps() != steps) {
-      steps = CrashGuard::steps();
-      lastStep = Clock::now();
-    } else if (passed(lastStep, limits.callMs)) {
-      end.how = ChildEnd::How::CallTimedOut;
-    }
+    end.how = watch.verdict();
     if (end.how != ChildEnd::How::Exited) {
       kill(child, SIGKILL);
       while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

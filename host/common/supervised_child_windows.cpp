@@ -208,25 +208,11 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   reportWrite.value = nullptr;
 
   ChildEnd end;
-  const ULONGLONG begun = GetTickCount64();
-  ULONGLONG lastStep = begun;
-  std::uint64_t steps = CrashGuard::steps();
-  const auto passed = [](ULONGLONG since, std::uint32_t ms) {
-    return ms != 0 && GetTickCount64() - since >= ms;
-  };
+  ChildWatch watch(limits);
   for (;;) {
     if (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_OBJECT_0) break;
     end.report += readAvailable(reportRead.value);
-    if (interruptSignal() != 0) {
-      end.how = ChildEnd::How::Interrupted;
-    } else if (passed(begun, limits.totalMs)) {
-      end.how = ChildEnd::How::TimedOut;
-    } else if (CrashGuard::steps() != steps) {
-      steps = CrashGuard::steps();
-      lastStep = GetTickCount64();
-    } else if (passed(lastStep, limits.callMs)) {
-      end.how = ChildEnd::How::CallTimedOut;
-    }
+    end.how = watch.verdict();
     if (end.how != ChildEnd::How::Exited) {
       TerminateProcess(process.hProcess, 1);
       WaitForSingleObject(process.hProcess, INFINITE);
