@@ -197,6 +197,12 @@ if(NOT WIN32)
   semhost_cli_test(semhost_info_hung_module_ended_by_SIGTERM STATUS 143 ARGS info ${hangs_described}
     SETTINGS -DSIGNAL=TERM -DSIGNAL_AFTER=0.5 -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: SIGTERM: the run was cancelled")
 endif()
+# A folder as the module is named as one, for every command that loads a module.
+foreach(command "info" "apply;-o;out.wav;--seconds;0.1" "bench" "validate")
+  list(POP_FRONT command name)
+  semhost_cli_test(semhost_error_folder_as_module_${name} STATUS 2 ARGS ${name} . ${command}
+    SETTINGS -DONLY_FILES= -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: (\\.|[^\n]*[/\\]\\.) is a folder\n$")
+endforeach()
 semhost_error_rows(semhost_error_call_timeout_ "${apply_args}" ""
   "zero|--call-timeout-ms|0|--call-timeout-ms takes a whole number from 1 to 86400000, not \"0\"")
 # Properties naming addresses that do not exist: every command reports it in one line.
@@ -243,7 +249,7 @@ if(NOT WIN32)
     SETTINGS -DMAKE_FIFOS=fifo -DSTDERR_LINES=1
              "-DSTDERR_MATCH=^semhost: fifo is not a regular file \\(it is a FIFO\\)\n$")
   semhost_cli_test(semhost_list_passes_a_fifo STATUS 0 ARGS list .
-    SETTINGS -DMAKE_FIFOS=fifo "-DSTDOUT_MATCH=\nfifo +not a module: it is no regular file\n")
+    SETTINGS -DMAKE_FIFOS=fifo "-DSTDOUT_MATCH=\nfifo +not a module: it is not a regular file \\(it is a FIFO\\)\n")
 endif()
 # Outputs that cannot hold the render are refused before the module is made (the data file,
 # which close would save, stays as it was); an output that is the data file the module asks for

@@ -5,6 +5,7 @@
 
 #include "abi/module_properties.h"
 #include "host/common/crash_guard.h"
+#include "host/common/path_kind.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
 #include "host/loading/module_library.h"
@@ -64,11 +65,14 @@ ListedFile listEntry(const fs::directory_entry& entry) {
   ListedFile listed;
   listed.file = entry.path().filename().string();
   std::error_code error;
+  const std::string path = entry.path().string();
   if (!entry.is_regular_file(error)) {
-    listed.problem = "it is no regular file";
+    const PathKind kind = pathKind(path);
+    listed.problem = kind == PathKind::Absent
+                         ? "it is a link to nothing"
+                         : std::string("it is not a regular file (it is ") + kindName(kind) + ")";
     return listed;
   }
-  const std::string path = entry.path().string();
   const ModuleFileCheck check = checkModuleFile(path);
   listed.kind = check.kind;
   listed.problem = check.problem;
