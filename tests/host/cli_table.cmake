@@ -184,6 +184,13 @@ endif()
 semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
   SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
+if(NOT WIN32)
+  # The loader's own lines and its end of the process (status 127): one line, status 3.
+  semhost_cli_test(semhost_info_loader_ends_the_process STATUS 3
+    ARGS info $<TARGET_FILE:broken_exits-when-loaded>
+    SETTINGS -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: the module's process ended with status 127 while the system loader loaded the module: the loader said \"Inconsistency detected by the loader: on purpose\"; no output was written\n$")
+endif()
 # A module that hangs while it is described: info and list end it too.
 set(hangs_described $<TARGET_FILE:broken_hangs-when-described>)
 semhost_cli_test(semhost_info_call_timeout STATUS 3

@@ -46,6 +46,9 @@
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
 //   hangs-when-described           getModuleProperties never returns
+//   exits-when-loaded              a static initialiser writes two lines to standard error and
+//                                  ends the process with status 127, as the system loader does
+//                                  when it meets an inconsistency
 //   names-bad-addresses            getModuleProperties answers a name, identifier and about text
 //                                  at an address no process maps
 // Every build but changes-routine-unannounced tells the host of its new routine (request 22).
@@ -109,6 +112,11 @@ void crash() { *reinterpret_cast<volatile float*>(nowhereAddress) = 1.0f; }
 struct CrashWhenLoaded {
   CrashWhenLoaded() {
     if constexpr (fault("crashes-when-loaded")) crash();
+    if constexpr (fault("exits-when-loaded")) {
+      std::fputs("Inconsistency detected by the loader: on purpose\nsecond line\n", stderr);
+      std::fflush(stderr);
+      std::_Exit(127);
+    }
   }
 } crashWhenLoaded;
 
