@@ -20,18 +20,19 @@ struct ChildEnd {
                        // Interrupted: the signal that asked to stop
   std::string report;  // what the child wrote to its report channel
   std::string doing;   // what the child was doing at its end, as the crash guard was told
-  std::string loader;  // the first line the system loader wrote, if the child ended in it
-  // "SIGSEGV", or with `described` "SIGSEGV (Segmentation fault)"; "exception 0xC0000005".
+  std::string loader;  // the first line the loader wrote, if the child ended abnormally (Linux)
+  // "SIGSEGV", or with `described` "SIGSEGV (Segmentation fault)"; on Windows "access
+  // violation", or "exception 0xC0000005 (access violation)".
   std::string crashName(bool described) const;
 };
 
-// Runs `work` in a child process: a fork on Linux, a second semhost on Windows (see
-// runAsSupervisedChild). Module code runs only there, so that nothing it does can reach the
-// files and the exit status of this process. The child dies with this process, leaves no core
-// file, ignores SIGINT and SIGTERM (this process answers them once it has called
-// catchInterrupts), and writes its
-// result to `reportFd`, which this process reads. Waits until the child ends, a limit passes
-// (the child is killed) or an interrupt comes (the child is killed at once).
+// Runs `work` in a child process: a fork on Linux; on Windows a second semhost with this one's
+// command line (superviseSecondSemhost), whose superviseChild runs `work`. Module code runs only
+// there, so that nothing it does can reach the files and the exit status of this process. The
+// child dies with this process, leaves no core file, ignores SIGINT and SIGTERM (this process
+// answers them once it has called catchInterrupts), and writes its result to `reportFd`, which
+// this process reads. Waits until the child ends, a limit passes (the child is killed) or an
+// interrupt comes (the child is killed at once).
 ChildEnd superviseChild(const std::function<int(int reportFd)>& work, const ChildLimits& limits);
 
 // Thrown where a run of several children (validate's checks) learns of SIGINT or SIGTERM: the
