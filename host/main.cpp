@@ -1,4 +1,5 @@
 #include <iostream>
+#include <optional>
 
 #include <CLI/CLI.hpp>
 
@@ -11,8 +12,12 @@
 #include "host/commands/validate/validate_command.h"
 #include "host/commands/validate/validate_options.h"
 #include "host/common/crash_guard.h"
+#include "host/common/number_option.h"
+#include "host/common/output_file.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
+#include "host/hosting/trace_output.h"
 #include "host/loading/module_library.h"
 
 #if defined(_WIN32)
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
   semhost::addTraceOptions(*info, infoTrace);
   bool infoForce = false;
   info->add_flag("--force", infoForce, "Replace a --trace file that exists");
+  std::uint32_t callTimeoutMs = 0;
+  semhost::addCallTimeoutOption(*info, callTimeoutMs);
 
   semhost::ApplyOptions applyOptions;
   CLI::App* apply = app.add_subcommand("apply", "Render audio through one instance of a module");
@@ -80,6 +87,7 @@ int main(int argc, char** argv) {
                    "are no modules with the reason")
       ->required();
   list->add_flag("--json", json, "Print one JSON object instead of the table");
+  semhost::addCallTimeoutOption(*list, callTimeoutMs);
 
   semhost::BenchOptions benchOptions;
   CLI::App* bench = app.add_subcommand(
@@ -90,25 +98,40 @@ int main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
+    // Interrupts are answered from here on: within a second, status 130 or 143.
+    semhost::catchInterrupts();
     if (info->parsed()) {
-      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
-      semhost::CrashGuard::during("while it was asked for its properties and pins");
-      semhost::runInfo(*semhost::loadModule(modulePath),
-                       json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text, infoModule,
-                       info->count("--module") > 0, infoTrace, infoForce, std::cout);
-      return 0;
+      std::optional<semhost::OutputFile> traceFile;
+      if (const auto tracePath = semhost::traceFilePath(infoTrace)) {
+        semhost::checkOutputPaths({*tracePath}, infoForce, {modulePath});
+        traceFile.emplace(*tracePath);
+      }
+      const int status = semhost::runSupervisedCommand(
+          [&] {
+            auto library = semhost::loadModule(modulePath);
+            semhost::CrashGuard::during("while it was asked for its properties and pins");
+            semhost::runInfo(*library, json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text,
+                             infoModule, info->count("--module") > 0, infoTrace,
+                             traceFile ? &*traceFile : nullptr, std::cout);
+            return 0;
+          },
+          callTimeoutMs);
+      if (status == 0 && traceFile) traceFile->commit();
+      return status;
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
     if (list->parsed()) {
-      semhost::CrashGuard::install();
-      semhost::CrashGuard::during("while the listing asked a module for its properties");
-      semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
-                       std::cout);
-      return 0;
+      return semhost::runSupervisedCommand(
+          [&] {
+            semhost::runList(folder, json ? semhost::ListFormat::Json : semhost::ListFormat::Text,
+                             std::cout);
+            return 0;
+          },
+          callTimeoutMs);
     }
     if (bench->parsed()) {
-      semhost::CrashGuard::install();  // a crash of the module: one line and exit status 3
-      return semhost::runBench(benchOptions, std::cout);
+      return semhost::runSupervisedCommand(
+          [&] { return semhost::runBench(benchOptions, std::cout); }, 0);
     }
     return semhost::runValidate(validateOptions, std::cout);
   } catch (const CLI::Success& e) {
@@ -116,6 +139,9 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::cerr << "semhost: " << oneLine(e.what()) << " (see semhost --help)\n";
     return kUserError;
+  } catch (const semhost::Interrupted& e) {
+    std::cout.flush();
+    return semhost::reportInterrupted(e.signal);
   } catch (const semhost::UserError& e) {
     std::cout.flush();
     std::cerr << "semhost: " << e.what() << '\n';

@@ -1,16 +1,13 @@
 #include "host/common/crash_guard.h"
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
-#include <unistd.h>
+#include <signal.h>
 #endif
 
 namespace semhost {
@@ -21,154 +18,88 @@ enum class Doing { Phase, Block, Change };
 
 struct RunState {
   Doing doing = Doing::Phase;
-  const char* phase = "while loading the module";
+  char phase[96] = "while loading the module";  // a copy: another process reads it
   std::int64_t block = 0, first = 0, last = 0;
+  volatile std::uint64_t steps = 0;
 };
 
-RunState runState;
-std::vector<std::string> filesToRemove;  // filled before the module runs, then only read
+RunState ownState;
+RunState* runState = &ownState;
 volatile std::sig_atomic_t interrupt = 0;
 
-// A line assembled in fixed storage: the handlers may not allocate.
-class Line {
- public:
-  Line& operator<<(const char* text) {
-    while (*text != '\0' && length_ + 1 < sizeof text_) text_[length_++] = *text++;
-    return *this;
-  }
-  Line& operator<<(std::int64_t number) {
-    char digits[24];
-    int n = 0;
-    std::uint64_t magnitude =
-        number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
-    do {
-      digits[n++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (number < 0) digits[n++] = '-';
-    char reversed[24];
-    for (int i = 0; i < n; ++i) reversed[i] = digits[n - 1 - i];
-    reversed[n] = '\0';
-    return *this << reversed;
-  }
-  void writeToStandardError() {
-    text_[length_] = '\0';
-#if defined(_WIN32)
-    _write(2, text_, static_cast<unsigned>(length_));
-#else
-    if (write(STDERR_FILENO, text_, length_) < 0) return;
-#endif
-  }
+void onInterrupt(int signal) { interrupt = signal; }
 
- private:
-  char text_[512];
-  std::size_t length_ = 0;
-};
+void changed() { runState->steps = runState->steps + 1; }
 
-void reportCrashAndExit(const char* what) {
-  Line line;
-  line << "semhost: the module crashed (" << what << ") ";
-  switch (runState.doing) {
-    case Doing::Phase: line << runState.phase; break;
+}  // namespace
+
+void CrashGuard::during(const char* phase) {
+  runState->doing = Doing::Phase;
+  std::strncpy(runState->phase, phase, sizeof runState->phase - 1);
+  changed();
+}
+
+void CrashGuard::inBlock(std::int64_t block, std::int64_t first, std::int64_t last) {
+  runState->doing = Doing::Block;
+  runState->block = block;
+  runState->first = first;
+  runState->last = last;
+  changed();
+}
+
+void CrashGuard::atChange(std::int64_t sample) {
+  runState->doing = Doing::Change;
+  runState->first = sample;
+  changed();
+}
+
+std::size_t CrashGuard::stateSize() { return sizeof(RunState); }
+
+void CrashGuard::shareState(void* memory) { runState = new (memory) RunState(ownState); }
+
+std::string CrashGuard::doing() {
+  const RunState state = *runState;
+  switch (state.doing) {
+    case Doing::Phase: return std::string(state.phase, strnlen(state.phase, sizeof state.phase));
     case Doing::Block:
-      line << "in block " << runState.block << " (samples " << runState.first << " to "
-           << runState.last << ")";
-      break;
-    case Doing::Change: line << "at the pin change at sample " << runState.first; break;
+      return "in block " + std::to_string(state.block) + " (samples " +
+             std::to_string(state.first) + " to " + std::to_string(state.last) + ")";
+    case Doing::Change: return "at the pin change at sample " + std::to_string(state.first);
   }
-  line << "; no output was written\n";
+  return "";
+}
+
+std::uint64_t CrashGuard::steps() { return runState->steps; }
+
+void catchInterrupts() {
 #if defined(_WIN32)
-  _fcloseall();  // open files cannot be deleted
-  for (const auto& file : filesToRemove) DeleteFileA(file.c_str());
-  line.writeToStandardError();
-  ExitProcess(CrashGuard::kExitStatus);
+  std::signal(SIGINT, &onInterrupt);
+  std::signal(SIGTERM, &onInterrupt);
+  std::signal(SIGBREAK, [](int) { interrupt = SIGTERM; });
 #else
-  for (const auto& file : filesToRemove) unlink(file.c_str());
-  line.writeToStandardError();
-  _exit(CrashGuard::kExitStatus);
+  struct sigaction action {};
+  action.sa_handler = &onInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 #endif
 }
 
+int interruptSignal() { return interrupt; }
+
 #if defined(_WIN32)
-const char* exceptionName(DWORD code) {
+const char* exceptionName(unsigned long code) {
   switch (code) {
     case EXCEPTION_ACCESS_VIOLATION: return "access violation";
     case EXCEPTION_ILLEGAL_INSTRUCTION: return "illegal instruction";
     case EXCEPTION_INT_DIVIDE_BY_ZERO: return "integer division by zero";
     case EXCEPTION_STACK_OVERFLOW: return "stack overflow";
     case EXCEPTION_IN_PAGE_ERROR: return "in-page error";
+    case EXCEPTION_PRIV_INSTRUCTION: return "privileged instruction";
+    case EXCEPTION_BREAKPOINT: return "breakpoint";
     default: return "unhandled exception";
   }
 }
-
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS* exception) {
-  reportCrashAndExit(exceptionName(exception->ExceptionRecord->ExceptionCode));
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-#else
-void onFatalSignal(int signal) {
-  reportCrashAndExit(signal == SIGSEGV ? "SIGSEGV"
-                     : signal == SIGBUS ? "SIGBUS"
-                     : signal == SIGFPE ? "SIGFPE"
-                     : signal == SIGILL ? "SIGILL"
-                                        : "SIGABRT");
-}
-
-void handle(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-}
 #endif
-
-void onInterrupt(int signal) { interrupt = signal; }
-
-}  // namespace
-
-void CrashGuard::install() {
-#if defined(_WIN32)
-  SetUnhandledExceptionFilter(&onUnhandledException);
-  std::signal(SIGABRT, [](int) { reportCrashAndExit("abort"); });
-#else
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) handle(signal, &onFatalSignal);
-#endif
-}
-
-void CrashGuard::removeOnCrash(const std::string& path) { filesToRemove.push_back(path); }
-
-void CrashGuard::during(const char* phase) {
-  runState.doing = Doing::Phase;
-  runState.phase = phase;
-}
-
-void CrashGuard::inBlock(std::int64_t block, std::int64_t first, std::int64_t last) {
-  runState.doing = Doing::Block;
-  runState.block = block;
-  runState.first = first;
-  runState.last = last;
-}
-
-void CrashGuard::atChange(std::int64_t sample) {
-  runState.doing = Doing::Change;
-  runState.first = sample;
-}
-
-void catchInterrupts() {
-#if defined(_WIN32)
-  std::signal(SIGINT, &onInterrupt);
-  std::signal(SIGTERM, &onInterrupt);
-#else
-  handle(SIGINT, &onInterrupt);
-  handle(SIGTERM, &onInterrupt);
-#endif
-}
-
-int interruptSignal() { return interrupt; }
-
-void ignoreInterrupts() {
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGTERM, SIG_IGN);
-}
 
 }  // namespace semhost

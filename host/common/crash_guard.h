@@ -1,21 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace semhost {
 
-// Turns a crash of the module during `semhost apply`, `bench`, `info` or `list` into one line on
-// standard error naming the signal (on Windows the exception) and what the run was doing, removes
-// the run's temporary files, and exits with status 3. The handlers format with no allocation.
+// Knows what the run does (the phase, the block, the pin change), for the one line in which the
+// supervisor of a child (supervised_child) reports the module's crash or hang.
 class CrashGuard {
  public:
   static constexpr int kExitStatus = 3;
-
-  static void install();
-  // A file to remove when the module crashes (a temporary output). Register before the module
-  // runs: the handler reads the list.
-  static void removeOnCrash(const std::string& path);
 
   // What the run does now, for the line: a phase such as "while opening the module"...
   static void during(const char* phase);
@@ -23,14 +18,26 @@ class CrashGuard {
   static void inBlock(std::int64_t block, std::int64_t first, std::int64_t last);
   // ...or the pin change at `sample`.
   static void atChange(std::int64_t sample);
+
+  // Moves what the run does into `memory` (stateSize() bytes, shared with the supervisor), so
+  // that the supervisor can name it when the child crashes or hangs.
+  static std::size_t stateSize();
+  static void shareState(void* memory);
+  // What the run does now, as the line says it ("in block 2 (samples 2048 to 3071)"); and a
+  // count that grows at every change of it, by which a hang is seen.
+  static std::string doing();
+  static std::uint64_t steps();
 };
 
-// SIGINT and SIGTERM (Ctrl-C, a kill) ask the render to stop: the handler only notes the signal,
-// and the render loop asks after every block.
+// SIGINT and SIGTERM (Ctrl-C, a kill; on Windows also Ctrl-Break, answered as SIGTERM) ask the
+// run to stop: the handler only notes the signal, which the supervisor asks for while it waits.
 void catchInterrupts();
 // The signal that asked to stop, or 0.
 int interruptSignal();
-// From here on SIGINT and SIGTERM are ignored: the run is finishing and no longer cancels.
-void ignoreInterrupts();
+
+#if defined(_WIN32)
+// How a crash's exception code is named: "access violation", ... or "unhandled exception".
+const char* exceptionName(unsigned long code);
+#endif
 
 }  // namespace semhost

@@ -7,7 +7,7 @@ namespace semhost {
 
 void refuseOptionValue(const std::string& option, const std::string& what,
                        const std::string& text) {
-  throw UserError(option + " takes " + what + ", not \"" + text + "\"");
+  throw UserError(option + " takes " + what + ", not \"" + echoed(text) + "\"");
 }
 
 double finiteNumberOption(const std::string& option, const std::string& text) {
@@ -35,6 +35,16 @@ std::uint64_t unsignedNumberOption(const std::string& option, const std::string&
 
 std::int32_t blockSizeOption(const std::string& text) {
   return static_cast<std::int32_t>(wholeNumberOption("--block", text, 1, 1 << 20));
+}
+
+void addCallTimeoutOption(CLI::App& app, std::uint32_t& milliseconds) {
+  addNumberOption(app, "--call-timeout-ms",
+                  "End the run (status 3) when a call into the module has not returned after "
+                  "this many milliseconds (default: no limit)",
+                  [&milliseconds](const std::string& t) {
+                    milliseconds = static_cast<std::uint32_t>(
+                        wholeNumberOption("--call-timeout-ms", t, 1, 86400000));
+                  });
 }
 
 }  // namespace semhost

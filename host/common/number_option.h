@@ -31,6 +31,10 @@ CLI::Option* addNumberOption(CLI::App& app, const std::string& name, const std::
   return app.add_option_function<std::string>(name, read, help)->type_name("NUMBER");
 }
 
+// --call-timeout-ms: the longest a call into the module may take, 1 ms to a day; 0 (no limit)
+// until given.
+void addCallTimeoutOption(CLI::App& app, std::uint32_t& milliseconds);
+
 // The error of an option's value that is not what it takes (`what`: "a number", "rates in Hz").
 [[noreturn]] void refuseOptionValue(const std::string& option, const std::string& what,
                                     const std::string& text);

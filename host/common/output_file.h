@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace semhost {
@@ -11,17 +12,24 @@ namespace semhost {
 // /dev/stdout or a pipe are not files that could be overwritten.
 void refuseToOverwrite(const std::string& path, bool force);
 
-// Checks the output paths of one run before anything runs: none may exist unless `force` is set,
-// no two may name the same file, and none may be one of `protectedFiles` (the module, its
-// inputs). Throws UserError naming the first problem.
+// Checks the output paths of one run before anything runs: none may be a folder, a name ending
+// in a slash or a block device, none may exist as a regular file unless `force` is set, no two
+// may name the same file, and none may be one of `protectedFiles` (the module, its inputs).
+// Throws UserError naming the first problem.
 void checkOutputPaths(const std::vector<std::string>& outputs, bool force,
                       const std::vector<std::string>& protectedFiles);
 
+// Whether `a` and `b` name one file, links followed, also when neither exists yet.
+bool sameFile(const std::string& a, const std::string& b);
+
 // One output being written. A regular file (new, or the target a link names) is written to a
-// temporary file beside it, which commit() moves into place: a reader sees the old file or the
-// whole new one, never a part. A stream (a character device, a pipe) is written directly.
-// Every failure throws UserError naming the path and the system's reason; until commit() the
-// target stays as it was, and the temporary file goes with the object.
+// new file of a random name beside it, created exclusively (never through a link), which
+// commit() renames into place: a reader sees the old file or the whole new one, never a part.
+// A character device, or a FIFO that a reader holds open, is written directly and flushed at
+// every write (a full device fails at once), and is never removed. A FIFO with no reader is
+// refused, never waited for. Every failure throws UserError naming the path and the system's
+// reason; until commit() the target stays as it was, and the temporary file (only ever the one
+// this object created) goes with the object.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);  // creates the temporary file (or opens the stream)
@@ -30,6 +38,8 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   void write(const std::string& bytes);
+  // Writes out what is buffered, so that another process may finish the file: throws on failure.
+  void flush();
   // Closes the temporary file and renames it to the target.
   void commit();
   // The file being written: the temporary file, or the stream.
@@ -43,6 +53,12 @@ class OutputFile {
   bool temporary_ = false;
   std::FILE* file_ = nullptr;
 };
+
+#if defined(_WIN32)
+// The output files open in this process: the path as given and the C runtime's descriptor, for
+// the second semhost of a supervised child to inherit and write.
+std::vector<std::pair<std::string, int>> openOutputs();
+#endif
 
 // Writes `bytes` to `path` whole, through an OutputFile.
 void writeFileAtomically(const std::string& path, const std::string& bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/common/path_kind.h"
 #include "host/common/user_error.h"
 
 namespace semhost {
@@ -44,7 +45,22 @@ void SoundFileReader::read(float* out, std::int32_t count) {
   std::fill(out + done, out + count, 0.0f);
 }
 
+std::int64_t SoundFileReader::readToEnd() {
+  std::int64_t frames = 0;
+  for (;;) {
+    const auto want =
+        static_cast<sf_count_t>(frameBuffer_.size() / static_cast<std::size_t>(channels_));
+    const sf_count_t got = sf_readf_float(file_.get(), frameBuffer_.data(), want);
+    if (got <= 0) break;
+    frames += got;
+    if (got < want) break;
+  }
+  ended_ = true;
+  return frames;
+}
+
 SoundFileReader openSoundFile(const std::string& path) {
+  requireRegularFile(path);
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {

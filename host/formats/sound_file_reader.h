@@ -24,6 +24,9 @@ class SoundFileReader {
   std::int64_t frames() const { return frames_; }
   // Writes the next `count` samples of the first channel to `out`, 0.0 past the end.
   void read(float* out, std::int32_t count);
+  // Reads every frame left and answers how many there were: what the file really holds, which a
+  // lying header may overstate. Memory stays bounded; the reader is at its end afterwards.
+  std::int64_t readToEnd();
 
  private:
   std::unique_ptr<SNDFILE, int (*)(SNDFILE*)> file_;
@@ -35,7 +38,7 @@ class SoundFileReader {
 };
 
 // Opens a sound file. Throws UserError naming the file and libsndfile's reason when it cannot be
-// read.
+// read, and before opening it when it is no regular file (a FIFO, a device, a folder).
 SoundFileReader openSoundFile(const std::string& path);
 
 }  // namespace semhost

@@ -27,7 +27,7 @@ constexpr GeneratorName kNames[] = {
 double parseArgument(const std::string& spelling, const std::string& text) {
   const auto value = parseFiniteNumber(text);
   if (!value) {
-    throw UserError("generator \"" + spelling + "\" needs a finite number after the colon");
+    throw UserError("generator \"" + echoed(spelling) + "\" needs a finite number after the colon");
   }
   return *value;
 }
@@ -38,7 +38,7 @@ bool isFrequency(const Generator& g) {
 
 void checkArgument(const std::string& text, const Generator& g, double rate) {
   if (isFrequency(g) && g.kind != Kind::Sine && *g.argument <= 0.0) {
-    throw UserError("generator \"" + text + "\" needs a frequency above 0");
+    throw UserError("generator \"" + echoed(text) + "\" needs a frequency above 0");
   }
   // A clock of exactly half the rate ticks on every other sample, each tick still an edge.
   const double nyquist = rate / 2;
@@ -48,13 +48,13 @@ void checkArgument(const std::string& text, const Generator& g, double rate) {
     char limit[64];
     std::snprintf(limit, sizeof limit, "%s %g Hz", g.kind == Kind::Clock ? "at most" : "below",
                   nyquist);
-    throw UserError("generator \"" + text + "\" needs a frequency " + limit +
+    throw UserError("generator \"" + echoed(text) + "\" needs a frequency " + limit +
                     ", half the sample rate: faster ones alias");
   }
   const bool seedLike = g.kind == Kind::Noise && g.argument;
   if (seedLike && !(*g.argument >= 0.0 && *g.argument < 9007199254740992.0 &&
                     std::floor(*g.argument) == *g.argument)) {
-    throw UserError("generator \"" + text + "\" needs a whole seed from 0 to 2^53");
+    throw UserError("generator \"" + echoed(text) + "\" needs a whole seed from 0 to 2^53");
   }
 }
 

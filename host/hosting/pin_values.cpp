@@ -28,7 +28,7 @@ std::string quotedList(const std::vector<std::string>& names) {
   return list;
 }
 
-std::string quote(const std::string& text) { return "\"" + text + "\""; }
+std::string quote(const std::string& text) { return "\"" + echoed(text) + "\""; }
 
 std::string cannotGiveAValue(const vornel::PinDescription& d) {
   return "pin " + quote(textOrEmpty(d.name)) + " has data type " + std::to_string(d.dataType) +

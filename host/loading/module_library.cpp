@@ -1,5 +1,8 @@
 #include "host/loading/module_library.h"
 
+#include "host/common/crash_guard.h"
+#include "host/common/path_kind.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/loading/module_file.h"
 
@@ -14,10 +17,27 @@ namespace semhost {
 namespace {
 
 #if defined(_WIN32)
+// The system's words for a Windows error, beside its number: "error 193 (... not a valid Win32
+// application)".
+std::string windowsError(DWORD code) {
+  char words[512] = "";
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                code, 0, words, sizeof words, nullptr);
+  while (length > 0 && (words[length - 1] == '\n' || words[length - 1] == '\r' ||
+                        words[length - 1] == ' ' || words[length - 1] == '.')) {
+    --length;
+  }
+  const std::string number = "error " + std::to_string(code);
+  return length == 0 ? number : number + " (" + std::string(words, length) + ")";
+}
+
 void* openLibrary(const std::string& path, std::string& error) {
+  // No dialog box for a file the loader cannot map.
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE handle = LoadLibraryA(path.c_str());
-  if (handle == nullptr)
-    error = "cannot load " + path + ": error " + std::to_string(GetLastError());
+  const DWORD code = GetLastError();
+  SetErrorMode(previous);
+  if (handle == nullptr) error = "cannot load " + path + ": " + windowsError(code);
   return reinterpret_cast<void*>(handle);
 }
 void* findSymbol(void* handle, const char* name) {
@@ -39,6 +59,12 @@ void closeLibrary(void* handle) { dlclose(handle); }
 }  // namespace
 
 std::string unloadableBecause(const std::string& path) {
+  // Looked at before it is opened: a FIFO or a device would block the read of its headers.
+  try {
+    requireRegularFile(path);
+  } catch (const UserError& e) {
+    return e.what();
+  }
   const ModuleFileCheck check = checkModuleFile(path);
   if (!check.kind) return path + ": " + check.problem;
   const ModuleFileKind own = thisBuildsKind();
@@ -52,7 +78,12 @@ std::string unloadableBecause(const std::string& path) {
 std::unique_ptr<ModuleLibrary> ModuleLibrary::load(const std::string& path, std::string& error) {
   error = unloadableBecause(path);
   if (!error.empty()) return nullptr;
-  void* handle = openLibrary(path, error);
+  CrashGuard::during("while the system loader loaded the module");
+  void* handle = nullptr;
+  {
+    const LoaderMessages loaderMessages;
+    handle = openLibrary(path, error);
+  }
   if (handle == nullptr) return nullptr;
   std::unique_ptr<ModuleLibrary> library(new ModuleLibrary(handle, path));
   library->getModuleProperties = reinterpret_cast<vornel::GetModulePropertiesFn>(

@@ -141,7 +141,7 @@ if(NOT WIN32)
       ARGS apply ${module} --seconds ${seconds} --audio Input=noise --audio Next=clock:100
            "--set=Use File?=Yes" -o out.wav --plot out.svg --quiet
       SETTINGS -DSIGNAL=${name} -DSIGNAL_AFTER=1 -DKEEP_FILES=${data_file} -DSTDERR_LINES=1
-               "-DSTDERR_MATCH=^semhost: SIG${name}: the render was cancelled; no output was written and the module was not closed\n$")
+               "-DSTDERR_MATCH=^semhost: SIG${name}: the run was cancelled; no output was written and the module was not closed\n$")
   endforeach()
 endif()
 
@@ -162,6 +162,140 @@ semhost_cli_test(semhost_apply_module_crashes STATUS 3
   ARGS apply $<TARGET_FILE:broken_crashes-in-third-block> --seconds 1 -o out.wav --plot out.svg
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
            "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) in block 2 \\(samples 2048 to 3071\\); no output was written\n$")
+
+# --- the module in a supervised child: hangs, interrupts, call timeouts, bad module data
+set(hang_args apply $<TARGET_FILE:broken_hangs-below-minus-100> --seconds 1 --at 0.1 Gain=-200
+              -o out.wav --plot out.svg --quiet)
+if(NOT WIN32)
+  # A module hung in its own code: the signal ends the run within a second, no file left.
+  foreach(signal "INT;130" "TERM;143")
+    list(GET signal 0 name)
+    list(GET signal 1 status)
+    semhost_cli_test(semhost_apply_hung_module_ended_by_SIG${name} STATUS ${status}
+      ARGS ${hang_args}
+      SETTINGS -DSIGNAL=${name} -DSIGNAL_AFTER=0.5 -DONLY_FILES= -DSTDERR_LINES=1
+               "-DSTDERR_MATCH=^semhost: SIG${name}: the run was cancelled; no output was written and the module was not closed\n$")
+  endforeach()
+  semhost_cli_test(semhost_validate_hung_check_ended_by_SIGINT STATUS 130
+    ARGS validate --only block-bounds $<TARGET_FILE:broken_hangs-at-offset-100>
+    SETTINGS -DSIGNAL=INT -DSIGNAL_AFTER=0.5 -DONLY_FILES=
+             "-DSTDERR_MATCH=^semhost: SIGINT: the run was cancelled")
+endif()
+semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
+  SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
+if(NOT WIN32)
+  # The loader's own lines and its end of the process (status 127): one line, status 3.
+  semhost_cli_test(semhost_info_loader_ends_the_process STATUS 3
+    ARGS info $<TARGET_FILE:broken_exits-when-loaded>
+    SETTINGS -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: the module's process ended with status 127 while the system loader loaded the module: the loader said \"Inconsistency detected by the loader: on purpose\"; no output was written\n$")
+endif()
+# A module that hangs while it is described: info and list end it too.
+set(hangs_described $<TARGET_FILE:broken_hangs-when-described>)
+semhost_cli_test(semhost_info_call_timeout STATUS 3
+  ARGS info ${hangs_described} --call-timeout-ms 200
+  SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) while it was asked for its properties and pins")
+semhost_cli_test(semhost_list_call_timeout STATUS 3 ARGS list . --call-timeout-ms 200
+  SETTINGS "-DTRUNCATED_COPY=${hangs_described}|100000000|hangs.sem" -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) while the listing asked a module for its properties")
+if(NOT WIN32)
+  semhost_cli_test(semhost_info_hung_module_ended_by_SIGTERM STATUS 143 ARGS info ${hangs_described}
+    SETTINGS -DSIGNAL=TERM -DSIGNAL_AFTER=0.5 -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: SIGTERM: the run was cancelled")
+endif()
+# A folder as the module is named as one, for every command that loads a module.
+foreach(command "info" "apply;-o;out.wav;--seconds;0.1" "bench" "validate")
+  list(POP_FRONT command name)
+  semhost_cli_test(semhost_error_folder_as_module_${name} STATUS 2 ARGS ${name} . ${command}
+    SETTINGS -DONLY_FILES= -DSTDERR_LINES=1 "-DSTDERR_MATCH=^semhost: (\\.|[^\n]*[/\\]\\.) is a folder\n$")
+endforeach()
+semhost_error_rows(semhost_error_call_timeout_ "${apply_args}" ""
+  "zero|--call-timeout-ms|0|--call-timeout-ms takes a whole number from 1 to 86400000, not \"0\"")
+# Properties naming addresses that do not exist: every command reports it in one line.
+set(bad_addresses $<TARGET_FILE:broken_names-bad-addresses>)
+set(crashed_describing "^semhost: the module crashed \\((SIGSEGV|access violation)\\) while")
+foreach(command "info" "apply;--seconds;0.1;-o;out.wav" "bench;--seconds;0.01")
+  list(POP_FRONT command name)
+  semhost_cli_test(semhost_${name}_properties_at_bad_addresses STATUS 3
+    ARGS ${name} ${bad_addresses} ${command}
+    SETTINGS -DONLY_FILES= -DSTDERR_LINES=1 "-DSTDERR_MATCH=${crashed_describing}")
+endforeach()
+semhost_cli_test(semhost_list_properties_at_bad_addresses STATUS 3 ARGS list .
+  SETTINGS "-DTRUNCATED_COPY=${bad_addresses}|100000000|bad.sem" -DSTDERR_LINES=1
+           "-DSTDERR_MATCH=${crashed_describing} the listing asked a module for its properties")
+if(NOT WIN32)
+  # A crash while the output is a device node: the node is written directly and stays.
+  semhost_cli_test(semhost_apply_crash_keeps_a_device_output STATUS 3
+    ARGS apply $<TARGET_FILE:broken_crashes-in-third-block> --seconds 1 -o null --plot out.svg
+    SETTINGS -DDEVICE_NODE=null -DONLY_FILES= -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: the module crashed \\(SIGSEGV\\) in block 2")
+  set_tests_properties(semhost_apply_crash_keeps_a_device_output
+                       PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+endif()
+
+# --- untrusted files: looked at before they are opened
+if(NOT WIN32)
+  # A FIFO in every role is refused at once, never opened to wait for a writer or a reader.
+  set(fifo_rows
+    "module_info|info|fifo|fifo is not a regular file \\(it is a FIFO\\)"
+    "module_apply|apply|fifo|--seconds|0.1|-o|out.wav|fifo is not a regular file \\(it is a FIFO\\)"
+    "module_bench|bench|fifo|fifo is not a regular file \\(it is a FIFO\\)"
+    "sound_input|apply|${module}|--audio|Input=fifo|-o|out.wav|fifo is not a regular file \\(it is a FIFO\\)"
+    "output|apply|${module}|--seconds|0.1|-o|fifo|the output fifo is a FIFO with no reader"
+    "plot|apply|${module}|--seconds|0.1|-o|out.wav|--plot|fifo|the output fifo is a FIFO with no reader")
+  foreach(row IN LISTS fifo_rows)
+    string(REPLACE "|" ";" row "${row}")
+    list(POP_FRONT row id)
+    list(POP_BACK row message)
+    semhost_cli_test(semhost_error_fifo_as_${id} STATUS 2 ARGS ${row}
+      SETTINGS -DMAKE_FIFOS=fifo -DONLY_FILES= -DSTDERR_LINES=1
+               "-DSTDERR_MATCH=^semhost: ${message}\n$")
+  endforeach()
+  semhost_cli_test(semhost_error_fifo_as_module_validate STATUS 2 ARGS validate fifo
+    SETTINGS -DMAKE_FIFOS=fifo -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: fifo is not a regular file \\(it is a FIFO\\)\n$")
+  semhost_cli_test(semhost_list_passes_a_fifo STATUS 0 ARGS list .
+    SETTINGS -DMAKE_FIFOS=fifo "-DSTDOUT_MATCH=\nfifo +not a module: it is not a regular file \\(it is a FIFO\\)\n")
+endif()
+# Outputs that cannot hold the render are refused before the module is made (the data file,
+# which close would save, stays as it was); an output that is the data file the module asks for
+# stops the run before close.
+set(refused_outputs
+  "folder|.|the output . is a folder"
+  "slash|sub/|the output sub/ names a folder"
+  "data_file|${data_file}|the output ${data_file} is the module's data file [^\n]*${data_file}: the run stops before the module closes, both as they were")
+if(NOT WIN32)
+  list(APPEND refused_outputs "full_device|/dev/full|cannot write /dev/full: No space left on device")
+endif()
+foreach(row IN LISTS refused_outputs)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 id)
+  list(GET row 1 output)
+  list(GET row 2 message)
+  semhost_cli_test(semhost_error_output_${id}_keeps_the_data_file STATUS 2
+    ARGS apply ${module} --seconds 0.1 "--set=Use File?=Yes" --force -o ${output} --quiet
+    SETTINGS -DKEEP_FILES=${data_file} -DMAKE_DIRS=sub -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: ${message}\n$")
+endforeach()
+# The partial output is made exclusively under a random name: a link planted at a name of its own
+# choosing (the old fixed one) is never written through. A link at the output is followed.
+semhost_cli_test(semhost_apply_partial_output_never_through_a_link STATUS 0
+  ARGS ${apply_args} --quiet
+  SETTINGS -DKEEP_FILES=victim.txt "-DMAKE_LINKS=out.wav.semhost-partial>victim.txt"
+           -DONLY_FILES=out.wav)
+if(NOT WIN32)  # (wine shows the build machine's links as the files they name)
+  semhost_cli_test(semhost_apply_output_link_followed STATUS 0
+    ARGS ${apply_args} --quiet
+    SETTINGS "-DMAKE_LINKS=out.wav>real.wav" -DONLY_FILES=real.wav)
+  # A FLAC of 42 bytes whose header claims 2^36 - 1 samples: the render is as long as what the
+  # file holds (none), not 99 days.
+  semhost_cli_test(semhost_apply_length_from_what_the_sound_file_holds STATUS 0
+    ARGS apply ${module} --audio Input=${golden}/claims_2e36_samples.flac --rate 8000 --csv
+         -o out.csv
+    SETTINGS -DONLY_FILES=out.csv
+             "-DSTDERR_MATCH=note: [^\n]*claims_2e36_samples.flac's header claims 68719476735 frames, but it holds 0. it ends there\n")
+endif()
 
 # Errors a user can act on: one line on standard error, status 2, no file touched or left.
 set(render_args apply ${module} --seconds 0.1 --force -o old.wav)

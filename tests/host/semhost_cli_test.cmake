@@ -22,7 +22,13 @@
 #                  the kept ones: each must exist, and no other file may be in WORK_DIR
 #   GONE_FILES     (optional) files that must not exist after the run, "|"-separated
 #   TRUNCATED_COPY (optional) "SOURCE|BYTES|NAME": the first BYTES bytes of SOURCE as NAME
-#   SIGNAL, SIGNAL_AFTER  (optional) the signal (INT, TERM) sent SIGNAL_AFTER seconds in
+#   SIGNAL, SIGNAL_AFTER  (optional) the signal (INT, TERM) sent SIGNAL_AFTER seconds in; semhost
+#                  must end within a second of it (else it is killed: status 137)
+#   MAKE_FIFOS     (optional) FIFOs made in WORK_DIR before the run, "|"-separated (no reader)
+#   MAKE_LINKS     (optional) symbolic links made before the run, "LINK>TARGET|..."
+#   DEVICE_NODE    (optional) a character device (the null device's numbers) made in WORK_DIR
+#                  before the run, which must still be one afterwards; the test is skipped
+#                  ("SKIPPED:") where no device node can be made (not root)
 #   STDERR_MATCH_ALSO  (optional) a second expression standard error must match
 cmake_minimum_required(VERSION 3.25)
 
@@ -32,7 +38,7 @@ if(KEEP_FILE)
   set(KEEP_FILES "${KEEP_FILE}")
   set(ONLY_FILES "")
 endif()
-foreach(list KEEP_FILES MAKE_FILES MAKE_DIRS ONLY_FILES GONE_FILES)
+foreach(list KEEP_FILES MAKE_FILES MAKE_DIRS ONLY_FILES GONE_FILES MAKE_FIFOS MAKE_LINKS)
   if(DEFINED ${list})
     string(REPLACE "|" ";" ${list} "${${list}}")
   endif()
@@ -43,6 +49,26 @@ endforeach()
 foreach(made IN LISTS KEEP_FILES MAKE_FILES)
   file(WRITE "${WORK_DIR}/${made}" "old contents\n")
 endforeach()
+foreach(fifo IN LISTS MAKE_FIFOS)
+  execute_process(COMMAND mkfifo "${WORK_DIR}/${fifo}" COMMAND_ERROR_IS_FATAL ANY)
+  list(APPEND KEEP_UNCHECKED "${fifo}")
+endforeach()
+foreach(link IN LISTS MAKE_LINKS)
+  string(REPLACE ">" ";" link "${link}")
+  list(GET link 0 name)
+  list(GET link 1 target)
+  file(CREATE_LINK "${target}" "${WORK_DIR}/${name}" SYMBOLIC)
+  list(APPEND KEEP_UNCHECKED "${name}")
+endforeach()
+if(DEVICE_NODE)
+  execute_process(COMMAND mknod "${WORK_DIR}/${DEVICE_NODE}" c 1 3 RESULT_VARIABLE made
+                  ERROR_QUIET)
+  if(NOT made EQUAL 0)
+    message("SKIPPED: no device node can be made here")
+    return()
+  endif()
+  list(APPEND KEEP_UNCHECKED "${DEVICE_NODE}")
+endif()
 if(TRUNCATED_COPY)
   string(REPLACE "|" ";" copy "${TRUNCATED_COPY}")
   list(GET copy 0 source)
@@ -55,7 +81,7 @@ endif()
 string(REPLACE "|" ";" command "${RUN}")
 if(SIGNAL)
   # timeout passes the command's own exit status on (--preserve-status).
-  list(PREPEND command timeout --preserve-status -s ${SIGNAL} ${SIGNAL_AFTER})
+  list(PREPEND command timeout --preserve-status -k 1 -s ${SIGNAL} ${SIGNAL_AFTER})
 endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK_DIR}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -125,6 +151,12 @@ foreach(kept IN LISTS KEEP_FILES)
     string(APPEND problems "${kept} was changed\n")
   endif()
 endforeach()
+if(DEVICE_NODE)
+  execute_process(COMMAND test -c "${WORK_DIR}/${DEVICE_NODE}" RESULT_VARIABLE device)
+  if(NOT device EQUAL 0)
+    string(APPEND problems "the device node ${DEVICE_NODE} is gone\n")
+  endif()
+endif()
 foreach(gone IN LISTS GONE_FILES)
   if(EXISTS "${WORK_DIR}/${gone}")
     string(APPEND problems "${gone} is still there\n")

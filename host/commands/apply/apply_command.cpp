@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -16,6 +15,7 @@
 #include "host/common/notes.h"
 #include "host/common/output_file.h"
 #include "host/common/strict_number.h"
+#include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
 #include "host/hosting/generators.h"
 #include "host/hosting/module_host.h"
@@ -71,7 +71,7 @@ struct AudioSource {
   bool isFile = false;
   std::optional<Generator> generator;   // parsed at the render's rate
   std::unique_ptr<InputSignal> signal;  // a sound file's at first, a generator's once made
-  std::int64_t fileFrames = -1;         // for sound files: the frames their header claims
+  std::int64_t fileFrames = -1;         // for sound files: the frames they really hold
   double fileRate = 0.0;                // for sound files: the rate their header gives
 };
 
@@ -85,14 +85,23 @@ bool namesGenerator(const std::string& spelling) {
   }
 }
 
-void openFileInput(AudioSource& source) {
+void openFileInput(AudioSource& source, const Notes& notes) {
 #if SEMHOST_READS_SOUND_FILES
+  // The length is what the file holds, counted by reading it through once: a header may claim
+  // far more frames than there are.
+  const std::int64_t held = openSoundFile(source.spelling).readToEnd();
   SoundFileReader reader = openSoundFile(source.spelling);
-  source.fileFrames = reader.frames();
+  if (reader.frames() > held) {
+    notes.say(source.spelling + "'s header claims " + std::to_string(reader.frames()) +
+              " frames, but it holds " + std::to_string(held) + "; it ends there");
+  }
+  source.fileFrames = held;
   source.fileRate = reader.sampleRate();
   source.signal = std::make_unique<SoundFileInput>(std::move(reader));
 #else
-  throw UserError("\"" + source.spelling + "\" is not a generator (" + generatorSpellings() +
+  (void)notes;
+  throw UserError("\"" + echoed(source.spelling) + "\" is not a generator (" +
+                  generatorSpellings() +
                   "), and this build of semhost reads no sound files: use a Linux build");
 #endif
 }
@@ -104,7 +113,8 @@ std::string rateText(double rate) {
 }
 
 // Opens the sound files; the generators wait for the render's rate (sourcesAtRate).
-std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins) {
+std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTableView& pins,
+                                      const Notes& notes) {
   std::vector<AudioSource> sources;
   std::set<std::int32_t> named;
   for (const std::string& assignment : options.audio) {
@@ -113,7 +123,7 @@ std::vector<AudioSource> audioSources(const ApplyOptions& options, const PinTabl
         pinByName(pins, name, PinKind::AudioInput), spelling, false, {}, nullptr, -1, 0.0};
     if (!named.insert(source.pin).second) throw UserError("--audio names \"" + name + "\" twice");
     source.isFile = !namesGenerator(spelling);
-    if (source.isFile) openFileInput(source);
+    if (source.isFile) openFileInput(source, notes);
     sources.push_back(std::move(source));
   }
   return sources;
@@ -168,7 +178,7 @@ std::vector<PinChange> pinChanges(const ApplyOptions& options, const PinTableVie
     const std::string& when = options.changes[i];
     const auto seconds = parseFiniteNumber(when);
     if (!seconds || *seconds < 0.0) {
-      throw UserError("--at takes a time in seconds from 0 on, not \"" + when + "\"");
+      throw UserError("--at takes a time in seconds from 0 on, not \"" + echoed(when) + "\"");
     }
     const std::int64_t sample = sampleAt(*seconds, options.sampleRate, "--at " + when);
     if (sample > length) {
@@ -217,15 +227,6 @@ void checkOptions(const ApplyOptions& options) {
   }
 }
 
-std::vector<std::string> filesRead(const ApplyOptions& options,
-                                   const std::vector<AudioSource>& sources) {
-  std::vector<std::string> files = {options.modulePath};
-  for (const auto& source : sources) {
-    if (!source.generator) files.push_back(source.spelling);
-  }
-  return files;
-}
-
 void sayStartupNotes(const ModuleHost& host, const std::vector<Announcement>& announcements,
                      const std::map<std::int32_t, PinValue>& chosen, const Notes& notes) {
   for (const auto& note : startupNotes(host, announcements, chosen)) notes.say(note);
@@ -238,22 +239,50 @@ void saySleep(const RenderResult& result, const Notes& notes) {
             " blocks; its outputs held their last values");
 }
 
-const char* signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
-
 }  // namespace
-
-int interruptedStatus(int signal) { return 128 + signal; }
 
 bool readsSoundFiles() { return SEMHOST_READS_SOUND_FILES != 0; }
 
-int runApply(const ApplyOptions& given) {
-  checkOptions(given);
+namespace {
+
+// The files the run reads, known from the options alone: the module and the sound-file inputs.
+std::vector<std::string> filesRead(const ApplyOptions& options) {
+  std::vector<std::string> files = {options.modulePath};
+  for (const std::string& assignment : options.audio) {
+    const std::string spelling = splitAssignment(assignment, "--audio").second;
+    if (!namesGenerator(spelling)) files.push_back(spelling);
+  }
+  return files;
+}
+
+// The output that the module names as its data file (request 16), if any: the run must stop
+// before close, which would save the data file over it or it over the data file.
+struct OutputAsDataFile {
+  std::string output;
+  std::string dataFile;
+  void check(const ApplyOptions& options, const std::string& resolved) {
+    for (const std::string* path : {&options.outputPath, &options.plotPath, &options.trace.path}) {
+      if (!path->empty() && *path != "-" && output.empty() && sameFile(*path, resolved)) {
+        output = *path;
+        dataFile = resolved;
+      }
+    }
+  }
+  [[noreturn]] void refuse() const {
+    throw UserError("the output " + output + " is the module's data file " + dataFile +
+                    ": the run stops before the module closes, both as they were");
+  }
+};
+
+// What the supervised child does: load the module, render into `files`, close the module.
+int render(const ApplyOptions& given, OutputFiles& files) {
   const Notes notes(given.quiet);
   auto library = loadModule(given.modulePath);
-  TraceOutput trace(given.trace);
+  TraceOutput trace(given.trace, files.trace ? &*files.trace : nullptr);
+  CrashGuard::during("while it was asked for its properties and pins");
   const ModuleInfo info =
       readModuleInfo(*library, given.module.moduleIndex, given.module.pinCount, trace.trace());
-  std::vector<AudioSource> sources = audioSources(given, info.table);
+  std::vector<AudioSource> sources = audioSources(given, info.table, notes);
   ApplyOptions options = given;
   options.sampleRate = renderRate(given, sources);
   checkOptions(options);
@@ -283,17 +312,9 @@ int runApply(const ApplyOptions& given) {
     }
   }
 
-  std::vector<std::string> outputPaths = {options.outputPath};
-  if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
-  if (const auto traceFile = trace.file()) outputPaths.push_back(*traceFile);
-  checkOutputPaths(outputPaths, options.force, filesRead(options, sources));
-
-  catchInterrupts();
-  Outputs outputs(options, info, length);
-  trace.open();
-  CrashGuard::install();
-
+  Outputs outputs(options, info, length, files);
   DataFileWatch dataFiles(notes);
+  OutputAsDataFile outputAsDataFile;
   HostOptions hostOptions;
   hostOptions.pinCount = options.module.pinCount;
   hostOptions.trace = trace.trace();
@@ -301,6 +322,7 @@ int runApply(const ApplyOptions& given) {
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
     dataFiles.resolved(path, fitted);
+    if (fitted) outputAsDataFile.check(options, path);
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
@@ -319,18 +341,9 @@ int runApply(const ApplyOptions& given) {
         },
         [&](std::int64_t done) {
           progress.update(done);
-          return interruptSignal() == 0;
+          return outputAsDataFile.output.empty();
         });
-    if (!result.finished || interruptSignal() != 0) {
-      const int signal = interruptSignal();
-      host.abandon();
-      std::fprintf(stderr,
-                   "semhost: %s: the render was cancelled; no output was written and the module "
-                   "was not closed\n",
-                   signalName(signal));
-      return interruptedStatus(signal);
-    }
-    ignoreInterrupts();
+    if (!result.finished || !outputAsDataFile.output.empty()) outputAsDataFile.refuse();
     saySleep(result, notes);
     CrashGuard::during("while closing the instance");
     host.close();
@@ -339,9 +352,23 @@ int runApply(const ApplyOptions& given) {
     throw;
   }
   dataFiles.sayChanges();
-  outputs.commit();
-  trace.commit();
+  outputs.finish();
   return 0;
+}
+
+}  // namespace
+
+int runApply(const ApplyOptions& options) {
+  checkOptions(options);
+  std::vector<std::string> outputPaths = {options.outputPath};
+  if (!options.plotPath.empty()) outputPaths.push_back(options.plotPath);
+  if (const auto traceFile = traceFilePath(options.trace)) outputPaths.push_back(*traceFile);
+  checkOutputPaths(outputPaths, options.force, filesRead(options));
+  OutputFiles files(options);
+  const int status =
+      runSupervisedCommand([&] { return render(options, files); }, options.callTimeoutMs);
+  if (status == 0) files.commit();
+  return status;
 }
 
 }  // namespace semhost

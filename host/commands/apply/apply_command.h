@@ -31,19 +31,18 @@ struct ApplyOptions {
   bool force = false;
   bool quiet = false;  // no notes
   TraceChoice trace;
+  std::uint32_t callTimeoutMs = 0;  // 0 = no limit
 };
 
-// Exit status of a run that a signal cancelled: 128 + the signal's number (130 for SIGINT, 143
-// for SIGTERM), as shells report it.
-int interruptedStatus(int signal);
-
 // Renders audio through one instance of the module, streaming the outputs (and the plot) to
-// temporary files that replace the targets once the module is closed. Every problem the user can
-// fix throws UserError before the module runs (the output files and the module's data file stay
-// as they were); a write that fails during the render throws UserError too, after removing the
-// temporary files, without closing the module. Answers the exit status: 0, or
-// interruptedStatus() when SIGINT or SIGTERM cancelled the render (the temporary files removed,
-// the module not closed, one line said).
+// temporary files that replace the targets once the module is closed. The outputs are checked
+// and their temporary files made here, before the module is made; the module is loaded and run
+// in a supervised child, which writes into them. Every problem the user can fix throws UserError
+// (or, in the child, says it and ends with status 2) before the module closes: the output files
+// and the module's data file stay as they were, the module not closed. Answers the exit status:
+// 0, 2, 3 for a crash or a call past --call-timeout-ms, or 128 + the signal when SIGINT or
+// SIGTERM cancelled the render (the temporary files removed, the module not closed, one line
+// said).
 int runApply(const ApplyOptions& options);
 
 // Whether this build reads sound files for --audio (libsndfile is there).

@@ -62,6 +62,7 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "current directory)");
   apply.add_flag("--force", o.force, "Replace output files that exist");
   addTraceOptions(apply, o.trace);
+  addCallTimeoutOption(apply, o.callTimeoutMs);
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");
 }

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "host/common/crash_guard.h"
 #include "host/formats/csv_writer.h"
 #include "host/formats/wav_writer.h"
 #include "host/hosting/pin_access.h"
+#include "host/hosting/trace_output.h"
 
 namespace semhost {
 
@@ -22,26 +22,35 @@ std::vector<TraceLabel> audioTraces(const std::vector<vornel::PinDescription>& p
 
 }  // namespace
 
-Outputs::Outputs(const ApplyOptions& options, const ModuleInfo& info, std::int64_t length)
-    : options_(options), traces_(audioTraces(info.table.pins())), main_(options.outputPath) {
-  CrashGuard::removeOnCrash(main_.writtenPath());
+OutputFiles::OutputFiles(const ApplyOptions& options) : main(options.outputPath) {
+  if (!options.plotPath.empty()) plot.emplace(options.plotPath);
+  if (const auto traceFile = traceFilePath(options.trace)) trace.emplace(*traceFile);
+}
+
+void OutputFiles::commit() {
+  main.commit();
+  if (plot) plot->commit();
+  if (trace) trace->commit();
+}
+
+Outputs::Outputs(const ApplyOptions& options, const ModuleInfo& info, std::int64_t length,
+                 OutputFiles& files)
+    : options_(options), traces_(audioTraces(info.table.pins())), files_(files) {
   for (std::size_t i = 0; i < traces_.size(); ++i) {
     if (options.csv || traces_[i].isOutput) mainPins_.push_back(i);
   }
   if (options.csv) {
     std::vector<std::string> names;
     for (const auto& trace : traces_) names.push_back(trace.name);
-    main_.write(csvHeader(names));
+    files_.main.write(csvHeader(names));
   } else {
-    main_.write(floatWavHeader(static_cast<std::uint32_t>(mainPins_.size()),
-                               static_cast<std::uint64_t>(length),
-                               static_cast<std::uint64_t>(options.sampleRate)));
+    files_.main.write(floatWavHeader(static_cast<std::uint32_t>(mainPins_.size()),
+                                     static_cast<std::uint64_t>(length),
+                                     static_cast<std::uint64_t>(options.sampleRate)));
   }
   if (!options.plotPath.empty()) {
     char rate[64];
     std::snprintf(rate, sizeof rate, " at %g Hz", options.sampleRate);
-    plotFile_.emplace(options.plotPath);
-    CrashGuard::removeOnCrash(plotFile_->writtenPath());
     plot_.emplace(traces_, static_cast<std::uint64_t>(length), options.sampleRate,
                   info.name + rate);
   }
@@ -56,16 +65,16 @@ void Outputs::take(std::int64_t first, const std::vector<const float*>& pins, st
   } else {
     appendFloatFrames(bytes_, selected_, count);
   }
-  main_.write(bytes_);
+  files_.main.write(bytes_);
   if (plot_) {
     for (std::size_t i = 0; i < pins.size(); ++i) plot_->add(i, pins[i], count);
   }
 }
 
-void Outputs::commit() {
-  if (plot_) plotFile_->write(plot_->svg());
-  main_.commit();
-  if (plotFile_) plotFile_->commit();
+void Outputs::finish() {
+  if (plot_) files_.plot->write(plot_->svg());
+  files_.main.flush();
+  if (files_.plot) files_.plot->flush();
 }
 
 }  // namespace semhost

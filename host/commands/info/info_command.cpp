@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "host/commands/info/info_json.h"
-#include "host/common/output_file.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_names.h"
 #include "host/hosting/trace_output.h"
@@ -121,13 +120,11 @@ void printText(const ModuleInfo& info, std::int32_t typeCount, std::ostream& out
 }  // namespace
 
 void runInfo(ModuleLibrary& library, InfoFormat format, const ModuleChoice& choice,
-             bool moduleNamed, const TraceChoice& traceChoice, bool force, std::ostream& out) {
-  TraceOutput trace(traceChoice);
-  if (const auto file = trace.file()) checkOutputPaths({*file}, force, {library.path()});
-  trace.open();
+             bool moduleNamed, const TraceChoice& traceChoice, OutputFile* traceFile,
+             std::ostream& out) {
+  TraceOutput trace(traceChoice, traceFile);
   const ModuleInfo info =
       readModuleInfo(library, choice.moduleIndex, choice.pinCount, trace.trace());
-  trace.commit();
   if (format == InfoFormat::Json) {
     out << infoJson(info, countModuleTypes(library)) << '\n';
   } else {

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "abi/module_properties.h"
+#include "host/common/crash_guard.h"
+#include "host/common/path_kind.h"
 #include "host/common/user_error.h"
 #include "host/hosting/module_info.h"
 #include "host/loading/module_library.h"
@@ -47,6 +49,7 @@ void describeLoaded(ListedFile& listed, const std::string& path) {
     listed.problem = refusal(error, path);
     return;
   }
+  CrashGuard::during("while the listing asked a module for its properties");
   listed.types = moduleTypes(*library);
   if (listed.types.empty()) {
     listed.problem = "it refuses to describe itself (getModuleProperties answered 0)";
@@ -59,11 +62,14 @@ ListedFile listEntry(const fs::directory_entry& entry) {
   ListedFile listed;
   listed.file = entry.path().filename().string();
   std::error_code error;
+  const std::string path = entry.path().string();
   if (!entry.is_regular_file(error)) {
-    listed.problem = "it is no regular file";
+    const PathKind kind = pathKind(path);
+    listed.problem = kind == PathKind::Absent
+                         ? "it is a link to nothing"
+                         : std::string("it is not a regular file (it is ") + kindName(kind) + ")";
     return listed;
   }
-  const std::string path = entry.path().string();
   const ModuleFileCheck check = checkModuleFile(path);
   listed.kind = check.kind;
   listed.problem = check.problem;

@@ -25,7 +25,7 @@ struct ListedFile {
 // are not entered. Regular files (and links to them) are read: their kind from their headers,
 // without loading; those of this semhost's kind are then loaded one at a time, asked for the
 // properties of every module type (no instance is made) and unloaded again. Other entries (FIFOs,
-// sockets, devices, dangling links) are named as no regular file, never opened. Throws UserError
+// sockets, devices, dangling links) are named for what they are, never opened. Throws UserError
 // when the folder cannot be read.
 std::vector<ListedFile> listModuleFolder(const std::string& folder);
 

@@ -49,6 +49,12 @@
 //                                  100 writes to an address no process maps
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
+//   hangs-when-described           getModuleProperties never returns
+//   exits-when-loaded              a static initialiser writes two lines to standard error and
+//                                  ends the process with status 127, as the system loader does
+//                                  when it meets an inconsistency
+//   names-bad-addresses            getModuleProperties answers a name, identifier and about text
+//                                  at an address no process maps
 // Every build but changes-routine-unannounced tells the host of its new routine (request 22).
 #include <xmmintrin.h>
 
@@ -110,6 +116,11 @@ void crash() { *reinterpret_cast<volatile float*>(nowhereAddress) = 1.0f; }
 struct CrashWhenLoaded {
   CrashWhenLoaded() {
     if constexpr (fault("crashes-when-loaded")) crash();
+    if constexpr (fault("exits-when-loaded")) {
+      std::fputs("Inconsistency detected by the loader: on purpose\nsecond line\n", stderr);
+      std::fflush(stderr);
+      std::_Exit(127);
+    }
   }
 } crashWhenLoaded;
 
@@ -307,9 +318,16 @@ BROKEN_EXPORT std::int32_t SEM_CALL getModuleProperties(std::int32_t index,
     return 0;
   }
   if constexpr (fault("crashes-when-described")) crash();
+  if constexpr (fault("hangs-when-described")) {
+    for (volatile bool forever = true; forever;) {
+    }
+  }
   p->name = "Broken on purpose";
   p->identifier = "semhost broken test module";
   p->aboutText = "Breaks the host contract on purpose.\n";
+  if constexpr (fault("names-bad-addresses")) {
+    p->name = p->identifier = p->aboutText = reinterpret_cast<const char*>(nowhereAddress);
+  }
   static std::int32_t calls = 0;
   p->version = fault("changes-version-per-call") ? ++calls : 1;
   return 1;

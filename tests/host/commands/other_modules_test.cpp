@@ -88,7 +88,7 @@ std::string infoText(const std::string& module, const semhost::ModuleChoice& cho
                      bool moduleNamed = false) {
   std::ostringstream out;
   semhost::runInfo(*semhost::loadModule(modulePath(module)), semhost::InfoFormat::Text, choice,
-                   moduleNamed, {}, false, out);
+                   moduleNamed, {}, nullptr, out);
   return out.str();
 }
 

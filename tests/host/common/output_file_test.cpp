@@ -2,10 +2,18 @@
 // are checked together, links and streams are written through.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 
 #include "host/common/output_file.h"
+#include "host/common/path_kind.h"
 #include "host/common/temp_directory.h"
 #include "host/common/user_error.h"
 
@@ -98,6 +106,85 @@ TEST(OutputFile, ALinkStaysALinkAndStreamsAreWrittenDirectly) {
   semhost::refuseToOverwrite("/dev/null", false);
   semhost::writeFileAtomically("/dev/null", "discarded");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+  // A link to a file not made yet: the write makes the file the link names.
+  const std::string dangling = dir.path() + "/dangling.csv";
+  std::filesystem::create_symlink("made.csv", dangling);
+  semhost::writeFileAtomically(dangling, "made");
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_EQ(semhost::readFile(dir.path() + "/made.csv"), "made");
+}
+
+// The temporary file is new, beside the target, under a random name that no earlier run used.
+TEST(OutputFile, TheTemporaryFileIsNewAndRandom) {
+  semhost::TempDirectory dir("semhost-test-");
+  const std::string path = dir.path() + "/out.wav";
+  semhost::OutputFile first(path), second(path);
+  EXPECT_NE(first.writtenPath(), second.writtenPath());
+  for (const auto* file : {&first, &second}) {
+    const std::filesystem::path written = file->writtenPath();
+    EXPECT_EQ(written.parent_path(), std::filesystem::path(dir.path()));
+    EXPECT_EQ(written.filename().string().rfind(".vornel2-", 0), 0u) << written;
+  }
+}
+
+// A FIFO is written directly while a reader holds it, refused at once without one; a device node
+// made here is written and stays whether or not the output is committed.
+TEST(OutputFile, FifosAndDevicesAreWrittenDirectlyAndNeverRemoved) {
+  semhost::TempDirectory dir("semhost-test-");
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(semhost::OutputFile{fifo}, semhost::UserError);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  {
+    semhost::OutputFile written(fifo);
+    written.write("abc");
+  }
+  char got[8] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_STREQ(got, "abc");
+  close(reader);
+  EXPECT_EQ(semhost::pathKind(fifo), semhost::PathKind::Fifo);
+
+  const std::string device = dir.path() + "/null";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+    GTEST_SKIP() << "no device node can be made here (not root)";
+  }
+  {
+    semhost::OutputFile uncommitted(device);
+    uncommitted.write("discarded");
+  }
+  EXPECT_EQ(semhost::pathKind(device), semhost::PathKind::CharacterDevice);
+}
+
+TEST(OutputFile, OutputsThatCannotHoldARenderAreRefused) {
+  semhost::TempDirectory dir("semhost-test-");
+  std::filesystem::create_directory(dir.path() + "/sub");
+  const std::string block = dir.path() + "/block";
+  const bool madeBlock = mknod(block.c_str(), S_IFBLK | 0600, makedev(7, 0)) == 0;
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {dir.path() + "/sub", "is a folder"},
+      {dir.path() + "/sub/", "names a folder"},
+      {dir.path() + "/new/", "names a folder"},
+      {block, madeBlock ? "is not a regular file (it is a block device)" : ""},
+  };
+  for (const auto& c : cases) {
+    if (*c.error == '\0') continue;
+    for (int how = 0; how < 2; ++how) {
+      try {
+        if (how == 0) semhost::checkOutputPaths({c.path}, true, {});
+        if (how == 1) semhost::OutputFile{c.path};
+        ADD_FAILURE() << c.path;
+      } catch (const semhost::UserError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() + "/sub"), {}), 0);
 }
 #endif
 

@@ -45,6 +45,21 @@ int runAsCheckProcess(const CheckJob& job) {
   return out.flush() ? 0 : 1;
 }
 
+CheckResult resultOfCheckProcess(const ChildEnd& end, std::uint32_t timeoutMs,
+                                 const std::string& line) {
+  switch (end.how) {
+    case ChildEnd::How::Interrupted: throw Interrupted{end.status};
+    case ChildEnd::How::TimedOut:
+    case ChildEnd::How::CallTimedOut:
+      return fail("timed out after " + std::to_string(timeoutMs) + " ms");
+    case ChildEnd::How::Crashed: return fail("crashed with " + end.crashName(true));
+    case ChildEnd::How::Exited: break;
+  }
+  if (auto result = parseResultLine(line); result && end.status == 0) return *result;
+  return fail("its process exited with status " + std::to_string(end.status) +
+              " before it gave a result");
+}
+
 const char* verdictWord(CheckResult::Verdict verdict) {
   switch (verdict) {
     case CheckResult::Verdict::Pass: return "PASS";

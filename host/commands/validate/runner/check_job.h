@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/commands/validate/checks/check.h"
+#include "host/common/supervised_child.h"
 
 namespace semhost {
 
@@ -39,10 +40,16 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library);
 // not load fails the check with the loader's reason.
 CheckResult loadAndRunCheck(const CheckJob& job);
 
-// Runs the check in a process of its own that loads the module itself, waiting at most
-// `timeoutMs`: a crash (naming the signal or exception) or a hang fails this check only.
-// Linux forks; Windows starts a second semhost (see runAsCheckProcess).
+// Runs the check in a supervised child (supervised_child) that loads the module itself, waiting
+// at most `timeoutMs`: a crash (naming the signal or exception) or a hang fails this check only;
+// SIGINT or SIGTERM kill it and throw Interrupted. Linux forks; Windows starts a second semhost
+// (see runAsCheckProcess).
 CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs);
+
+// The result of a check from how its supervised child ended and the result line it left; throws
+// Interrupted when SIGINT or SIGTERM ended it.
+CheckResult resultOfCheckProcess(const ChildEnd& end, std::uint32_t timeoutMs,
+                                 const std::string& line);
 
 // The second semhost that Windows' runInCheckProcess starts: runs the job's check and writes
 // its result line to job.resultFile(). Answers the exit status.

@@ -65,8 +65,8 @@ std::vector<Row> makeFolder(const ScratchDirectory& dir) {
 #if !defined(_WIN32)
   EXPECT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
   fs::create_symlink(dir.file("gone"), dir.file("gone.link"));
-  rows.push_back({"fifo", "", false, "it is no regular file"});
-  rows.push_back({"gone.link", "", false, "it is no regular file"});
+  rows.push_back({"fifo", "", false, "it is not a regular file (it is a FIFO)"});
+  rows.push_back({"gone.link", "", false, "it is a link to nothing"});
 #endif
   std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.file < b.file; });
   return rows;

@@ -72,10 +72,10 @@ function(validate_fault fault verdict check reason)
     ARGS --seed 1 ${ARGN} $<TARGET_FILE:broken_${fault}> EXPECT ${verdict} ${check} "${reason}")
 endfunction()
 
+# A check's process meets a crash with the system's default action, sanitizers or not: semhost
+# names the signal.
 if(WIN32)
   set(crash "crashed with exception 0xC0000005 \\(access violation\\)")
-elseif(DEFINED uncounted)
-  set(crash "its process exited with status 1 before it gave a result")  # the sanitizer's report
 else()
   set(crash "crashed with SIGSEGV \\(Segmentation fault\\)")
 endif()
