@@ -108,12 +108,18 @@ semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
   EXPECT FAIL float-modes "under [a-z -]+, output \"Output\" sample [0-9]+ of block [0-9]+ \\(blocks of [0-9]+\\) is 0x[0-9A-F]+, in the default mode 0x[0-9A-F]+\n")
 validate_fault(leaves-mxcsr-changed FAIL float-modes
                "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
-# process-speed at its threshold: half of it passes, twice it warns.
-validate_fault(half-the-speed-limit PASS process-speed
-               "[^\n]* times a plain copy of the same buffers [^\n]*blocks of 1024\n" --only process-speed)
-validate_fault(twice-the-speed-limit WARN process-speed
-               "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n"
-               --only process-speed)
+# process-speed at its threshold: half of it passes, twice it warns. The two modules copy a block
+# 65 and 260 times, which is half and twice the limit where a copy costs what semhost's own does;
+# under wine the two copies' costs differ (the module's measured 58 times semhost's), so these
+# rows run on the Linux builds.
+if(NOT WIN32)
+  validate_fault(half-the-speed-limit PASS process-speed
+                 "[^\n]* times a plain copy of the same buffers [^\n]*blocks of 1024\n"
+                 --only process-speed)
+  validate_fault(twice-the-speed-limit WARN process-speed
+                 "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n"
+                 --only process-speed)
+endif()
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
