@@ -1,10 +1,11 @@
 // semhost's commands on modules unlike ours (tests/host/test_modules/, written from the host
-// contract alone): info, list, apply and bench run in this process; each render's outputs are
-// compared, bit for bit, with the formula its module's source gives, worked out here from the
-// inputs the module saw. (validate runs them from the command-line table.)
+// contract alone): info, list and bench run in this process, apply through semhost itself; each
+// render's outputs are compared, bit for bit, with the formula its module's source gives, worked
+// out here from the inputs the module saw. (validate runs them from the command-line table.)
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -55,6 +56,23 @@ Columns readCsv(const std::string& path) {
   return columns;
 }
 
+// The command line of a render: semhost apply, as a user runs it (the module runs in a child
+// that semhost supervises, a second semhost on Windows, so the render is not made in this
+// process).
+std::string applyCommandLine(const semhost::ApplyOptions& o) {
+  std::string line = std::string(SEMHOST_PATH) + " apply " + o.modulePath + " -o " + o.outputPath +
+                     " --csv --quiet --rate " + std::to_string(static_cast<int>(o.sampleRate)) +
+                     " --seconds " + std::to_string(*o.seconds) + " --block " +
+                     std::to_string(o.blockSize) + " --module " +
+                     std::to_string(o.module.moduleIndex);
+  if (o.module.pinCount) line += " --pin-count " + std::to_string(*o.module.pinCount);
+  for (const auto& audio : o.audio) line += " --audio " + audio;
+  for (const auto& setting : o.settings) line += " --set " + setting;
+  for (const auto& change : o.changes)
+    line += (change.find('=') == std::string::npos ? " --at " : " ") + change;
+  return line;
+}
+
 // A render of `module` to CSV, at 20 Hz for one second unless `setup` says otherwise.
 Columns render(const std::string& module,
                const std::function<void(semhost::ApplyOptions&)>& setup) {
@@ -62,13 +80,11 @@ Columns render(const std::string& module,
   semhost::ApplyOptions options;
   options.modulePath = modulePath(module);
   options.outputPath = dir.path() + "/out.csv";
-  options.csv = true;
-  options.quiet = true;
   options.sampleRate = 20;
   options.seconds = 1.0;
   options.blockSize = 8;
   setup(options);
-  EXPECT_EQ(semhost::runApply(options), 0);
+  EXPECT_EQ(std::system(applyCommandLine(options).c_str()), 0) << applyCommandLine(options);
   return readCsv(options.outputPath);
 }
 
