@@ -98,10 +98,11 @@ void printList(std::ostream& out) {
   }
 }
 
-// A report needs a directory to go into, and the two reports two files.
+// A report or a trace file needs a directory to go into, and the two reports two files.
 void checkReportPaths(const ValidateOptions& options) {
-  for (const auto& [option, path] :
-       {std::pair{"--report", options.reportPath}, {"--junit", options.junitPath}}) {
+  const std::string traceFile = options.trace.path == "-" ? "" : options.trace.path;
+  for (const auto& [option, path] : {std::pair{"--report", options.reportPath},
+                                     {"--junit", options.junitPath}, {"--trace", traceFile}}) {
     if (path.empty()) continue;
     std::error_code error;
     const fs::path directory = fs::path(path).parent_path();
