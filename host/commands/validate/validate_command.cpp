@@ -102,7 +102,8 @@ void printList(std::ostream& out) {
 void checkReportPaths(const ValidateOptions& options) {
   const std::string traceFile = options.trace.path == "-" ? "" : options.trace.path;
   for (const auto& [option, path] : {std::pair{"--report", options.reportPath},
-                                     {"--junit", options.junitPath}, {"--trace", traceFile}}) {
+                                     {"--junit", options.junitPath},
+                                     {"--trace", traceFile}}) {
     if (path.empty()) continue;
     std::error_code error;
     const fs::path directory = fs::path(path).parent_path();
