@@ -272,6 +272,9 @@ class Round {
     for (const Check* check : checks) {
       if (check->wholeLibrary) record(*check, std::nullopt, runJob(*check, 0));
     }
+    const bool perType = std::any_of(checks.begin(), checks.end(),
+                                     [](const Check* check) { return !check->wholeLibrary; });
+    if (!perType) return;
     if (survey_.wanted()) surveyUnseen();
     const TypePlan& plan = survey_.plan();
     for (const ModuleType& type : plan.types) {
