@@ -370,7 +370,7 @@ semhost_cli_test(semhost_info_no_module_type STATUS 2 ARGS info --module 2 ${two
 semhost_cli_test(semhost_list_module_types STATUS 0 ARGS list $<TARGET_FILE_DIR:test_module_TwoTypes>
   SETTINGS "-DSTDOUT_MATCH=\nTwoTypes.sem +0 +Two Types: Adder +semhost test: two types, adder +300 +[^\n]+\nTwoTypes.sem +1 +Two Types: Sign +semhost test: two types, sign +300 ")
 # validate makes instances of the module type --module names (validate_table.cmake validates
-# every test module's type 0 at each strictness).
+# every type of every test module at each strictness).
 semhost_cli_test(semhost_validate_TwoTypes_type_1 STATUS 0
   ARGS validate --strictness 1 --module 1 $<TARGET_FILE:test_module_TwoTypes>
   SETTINGS "-DSTDOUT_MATCH=\n1[0-9] passed, 0 failed, [0-9]+ skipped, [0-9]+ warnings\n$")
@@ -426,3 +426,13 @@ semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace 
   SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
 semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
   SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")
+# validate --trace follows the one check --only names (on the type --module picks), its calls as
+# apply writes them, from makeModule to close; a trace of several checks or rounds is refused.
+semhost_cli_test(semhost_validate_trace_one_check STATUS 0
+  ARGS validate --seed 1 --only close --module 1 --trace trace.txt ${two_types}
+  SETTINGS -DWRITTEN_FILE=trace.txt -DWRITTEN_EXPECTED=${golden}/validate_trace_close.txt
+           -DMASK_ADDRESSES=ON -DONLY_FILES=trace.txt)
+semhost_error_rows(semhost_error_validate_trace_ "validate;--trace;trace.txt;${module}" "\n$"
+  "two_checks|--only|close,block-bounds|--trace follows one check: name it alone with --only \\(this run has 2 checks\\)"
+  "every_check|--strictness|1|--trace follows one check: name it alone with --only \\(this run has 18 checks\\)"
+  "rounds|--only|close|--repeat|2|--trace follows one round: it takes no --repeat")

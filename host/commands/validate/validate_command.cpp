@@ -98,10 +98,12 @@ void printList(std::ostream& out) {
   }
 }
 
-// A report needs a directory to go into, and the two reports two files.
+// A report or a trace file needs a directory to go into, and the two reports two files.
 void checkReportPaths(const ValidateOptions& options) {
-  for (const auto& [option, path] :
-       {std::pair{"--report", options.reportPath}, {"--junit", options.junitPath}}) {
+  const std::string traceFile = options.trace.path == "-" ? "" : options.trace.path;
+  for (const auto& [option, path] : {std::pair{"--report", options.reportPath},
+                                     {"--junit", options.junitPath},
+                                     {"--trace", traceFile}}) {
     if (path.empty()) continue;
     std::error_code error;
     const fs::path directory = fs::path(path).parent_path();
@@ -173,42 +175,163 @@ void writeReports(const ValidateOptions& options, const ValidateRun& run) {
   if (!options.junitPath.empty()) writeFileAtomically(options.junitPath, reportJunit(run));
 }
 
-CheckJob jobFor(const ValidateOptions& options, const Check& check, std::uint64_t seed,
-                const std::string& workDirectory) {
-  return {&check,          options.modulePath, options.moduleIndex, seed,
-          workDirectory,   options.strictness, options.blockSizes,  options.sampleRates,
-          options.bitExact};
+CheckJob jobFor(const ValidateOptions& options, const Check& check, std::int32_t moduleIndex,
+                std::uint64_t seed, const std::string& workDirectory) {
+  CheckJob job{&check,          options.modulePath, moduleIndex,        seed,
+               workDirectory,   options.strictness, options.blockSizes, options.sampleRates,
+               options.bitExact};
+  if (!options.trace.path.empty()) {
+    job.trace = options.trace.json ? TraceFormat::Json : TraceFormat::Text;
+    job.traceToStandardError = options.trace.path == "-";
+  }
+  return job;
 }
 
 int runOneCheckAsChild(const ValidateOptions& options) {
   if (options.only.size() != 1) throw UserError("--child-dir runs the one check --only names");
-  return runAsCheckProcess(jobFor(options, findCheck(options.only.front()),
-                                  options.seed.value_or(0), options.childDirectory));
+  CheckJob job = jobFor(options, findCheck(options.only.front()), options.moduleIndex.value_or(0),
+                        options.seed.value_or(0), options.childDirectory);
+  job.surveyTypes = options.surveyTypes;
+  return runAsCheckProcess(job);
 }
 
-// Runs every check once with the round's seed, printing each result as it comes. After a
+// A trace follows one run of one check, so that its lines are that check's calls alone.
+void checkTraceChoice(const ValidateOptions& options, const std::vector<const Check*>& checks) {
+  if (options.trace.path.empty()) return;
+  if (options.only.empty() || checks.size() != 1) {
+    throw UserError("--trace follows one check: name it alone with --only (this run has " +
+                    std::to_string(checks.size()) + " checks)");
+  }
+  if (options.repeat != 1) throw UserError("--trace follows one round: it takes no --repeat");
+}
+
+// A file trace is written in the check's work directory as the calls happen (so that a crash
+// keeps them) and put in place once the check ended, whatever its end.
+void placeTrace(const ValidateOptions& options, const CheckJob& job) {
+  if (!job.trace || job.traceToStandardError) return;
+  std::ifstream in(job.traceFile(), std::ios::binary);
+  writeFileAtomically(options.trace.path, std::string((std::istreambuf_iterator<char>(in)),
+                                                      std::istreambuf_iterator<char>()));
+}
+
+// The module types the run validates, each with what the library said of it.
+struct TypePlan {
+  std::vector<ModuleType> types;
+  bool several = false;  // the library has more than one: each type's results get a header
+};
+
+// Every type of the library (type 0 when the library named none), or the one --module or a
+// trace picks. The types are asked for in the process of the first library-loads, which runs
+// unseen when it was not chosen.
+class TypeSurvey {
+ public:
+  explicit TypeSurvey(const ValidateOptions& options) : options_(options) {}
+
+  bool wanted() const { return !plan_ && !options_.moduleIndex && options_.trace.path.empty(); }
+
+  void found(std::vector<ModuleType> types) {
+    plan_.emplace();
+    plan_->several = types.size() > 1;
+    plan_->types = std::move(types);
+  }
+
+  const TypePlan& plan() {
+    if (!plan_ || plan_->types.empty()) {
+      plan_.emplace();
+      plan_->types.push_back({options_.moduleIndex.value_or(0), "", "", 0});
+    }
+    return *plan_;
+  }
+
+ private:
+  const ValidateOptions& options_;
+  std::optional<TypePlan> plan_;
+};
+
+void printTypeHeader(const ModuleType& type, std::size_t types, std::ostream& out) {
+  out << "module type " << type.index << " of " << types << ", \"" << type.name << "\" ("
+      << type.identifier << "):\n";
+}
+
+// Runs every check once with the round's seed, printing each result as it comes: those that
+// judge the whole library once, then the others for each module type in turn. After a
 // library-loads that failed, the others are skipped: each would fail alike.
-void runRound(const std::vector<const Check*>& checks, std::uint32_t round, std::uint64_t seed,
-              const std::string& scratch, CheckRunner& runner, ValidateRun& run,
-              std::ostream& out) {
-  bool loads = true;
-  for (const Check* check : checks) {
-    const std::string directory = scratch + "/" + std::to_string(run.records.size());
-    const CheckJob job = jobFor(runner.options(), *check, seed, directory);
+class Round {
+ public:
+  Round(std::uint32_t round, std::uint64_t seed, const std::string& scratch, CheckRunner& runner,
+        TypeSurvey& survey, ValidateRun& run, std::ostream& out)
+      : round_(round),
+        seed_(seed),
+        scratch_(scratch),
+        runner_(runner),
+        survey_(survey),
+        run_(run),
+        out_(out) {}
+
+  void runAll(const std::vector<const Check*>& checks) {
+    for (const Check* check : checks) {
+      if (check->wholeLibrary) record(*check, std::nullopt, runJob(*check, 0));
+    }
+    const bool perType = std::any_of(checks.begin(), checks.end(),
+                                     [](const Check* check) { return !check->wholeLibrary; });
+    if (!perType) return;
+    if (survey_.wanted()) surveyUnseen();
+    const TypePlan& plan = survey_.plan();
+    for (const ModuleType& type : plan.types) {
+      if (plan.several) printTypeHeader(type, plan.types.size(), out_);
+      for (const Check* check : checks) {
+        if (!check->wholeLibrary) record(*check, type.index, runJob(*check, type.index));
+      }
+    }
+  }
+
+ private:
+  CheckJob nextJob(const Check& check, std::int32_t moduleIndex) {
+    const std::string directory = scratch_ + "/" + std::to_string(jobs_++);
+    CheckJob job = jobFor(runner_.options(), check, moduleIndex, seed_, directory);
+    job.surveyTypes = survey_.wanted() && check.name == std::string(kLoadCheck);
     std::error_code error;
     fs::create_directories(job.workDirectory, error);
+    return job;
+  }
+
+  std::pair<CheckResult, double> runJob(const Check& check, std::int32_t moduleIndex) {
+    const CheckJob job = nextJob(check, moduleIndex);
     const auto start = std::chrono::steady_clock::now();
     const CheckResult result =
-        loads ? runner.run(job) : skip("the module did not load (see library-loads)");
+        loads_ ? runner_.run(job) : skip("the module did not load (see library-loads)");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (check->name == std::string(kLoadCheck)) {
-      loads = result.verdict != CheckResult::Verdict::Fail;
-    }
-    out << verdictWord(result.verdict) << "  " << check->name << ": " << result.reason << '\n';
-    out.flush();
-    run.records.push_back({check->name, result, round, seed, took.count()});
+    if (job.surveyTypes) survey_.found(readModuleTypes(job));
+    if (loads_) placeTrace(runner_.options(), job);
+    if (check.name == std::string(kLoadCheck))
+      loads_ = result.verdict != CheckResult::Verdict::Fail;
+    return {result, took.count()};
   }
-}
+
+  void surveyUnseen() {
+    const CheckJob job = nextJob(findCheck(kLoadCheck), 0);
+    runner_.run(job);
+    survey_.found(readModuleTypes(job));
+  }
+
+  void record(const Check& check, std::optional<std::int32_t> moduleIndex,
+              const std::pair<CheckResult, double>& ran) {
+    const auto& [result, seconds] = ran;
+    out_ << verdictWord(result.verdict) << "  " << check.name << ": " << result.reason << '\n';
+    out_.flush();
+    run_.records.push_back({check.name, result, round_, seed_, seconds, moduleIndex});
+  }
+
+  std::uint32_t round_;
+  std::uint64_t seed_;
+  const std::string& scratch_;
+  CheckRunner& runner_;
+  TypeSurvey& survey_;
+  ValidateRun& run_;
+  std::ostream& out_;
+  bool loads_ = true;
+  std::size_t jobs_ = 0;
+};
 
 }  // namespace
 
@@ -225,17 +348,21 @@ int runValidate(const ValidateOptions& options, std::ostream& out) {
     throw UserError(why);
   }
   const std::vector<const Check*> checks = selectChecks(options);
+  checkTraceChoice(options, checks);
   checkReportPaths(options);
   TempDirectory scratch("semhost-validate-");
   ValidateRun run{options.modulePath, options.strictness, !options.inProcess,
                   options.timeoutMs,  options.repeat,     {}};
   CheckRunner runner(options);
+  TypeSurvey survey(options);
   printHeader(options, checks.size(), out);
   std::uint64_t seed = options.seed.value_or(freshSeed());
   for (std::uint32_t round = 1; round <= options.repeat; ++round, seed = nextSeed(seed)) {
     printRoundHeader(options, round, seed, out);
-    runRound(checks, round, seed, scratch.path(), runner, run, out);
+    const std::string roundScratch = scratch.path() + "/" + std::to_string(round);
+    Round(round, seed, roundScratch, runner, survey, run, out).runAll(checks);
   }
+  run.severalTypes = survey.plan().several;
   const VerdictCounts counts = countVerdicts(run.records);
   out << summaryLine(counts) << '\n';
   out.flush();

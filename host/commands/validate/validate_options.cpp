@@ -73,7 +73,7 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
   validate.add_option("MODULE", o.modulePath, "Path of the module library")->type_name("FILE");
   addNumberOption(validate, "--module",
                   "The module type whose instances the checks make, by its index from 0 "
-                  "(default 0)",
+                  "(default: every type of the library in turn)",
                   [&o](const std::string& text) {
                     o.moduleIndex =
                         static_cast<std::int32_t>(wholeNumberOption("--module", text, 0, 1023));
@@ -152,7 +152,9 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
       ->type_name("FILE");
   validate.add_option("--junit", o.junitPath, "Also write the results as JUnit XML to this file")
       ->type_name("FILE");
+  addTraceOptions(validate, o.trace);
   validate.add_option("--child-dir", o.childDirectory)->group("");
+  validate.add_flag("--child-survey", o.surveyTypes)->group("");
 }
 
 }  // namespace semhost

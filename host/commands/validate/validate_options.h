@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/module_options.h"
+
 namespace CLI {
 class App;
 }
@@ -14,7 +16,8 @@ namespace semhost {
 // What `semhost validate` was asked to do; see its --help for the meaning of each option.
 struct ValidateOptions {
   std::string modulePath;
-  std::int32_t moduleIndex = 0;  // the module type the checks make instances of
+  // The module type the checks make instances of; unset: every type of the library in turn.
+  std::optional<std::int32_t> moduleIndex;
   bool list = false;
   std::vector<std::string> only;  // check names; empty = every check of the strictness
   std::vector<std::string> skip;
@@ -30,9 +33,11 @@ struct ValidateOptions {
   bool inProcess = false;
   std::string reportPath;  // JSON, "" = none
   std::string junitPath;   // JUnit XML, "" = none
+  TraceChoice trace;       // the calls of the one check --only names
   // Set by a Windows semhost for the second semhost it starts to run one check: the directory
   // holding that check's scratch files and the file its result goes to.
   std::string childDirectory;
+  bool surveyTypes = false;  // the second semhost also writes the library's module types
 };
 
 // The largest block size and sample rate validate takes.

@@ -57,8 +57,13 @@ std::string attribute(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + xmlText(value) + "\"";
 }
 
-std::string testCase(const CheckRecord& record) {
-  std::string xml = "    <testcase" + attribute("classname", "semhost.validate") +
+std::string className(const ValidateRun& run, const CheckRecord& record) {
+  if (!run.severalTypes || !record.moduleType) return "semhost.validate";
+  return "semhost.validate.module" + std::to_string(*record.moduleType);
+}
+
+std::string testCase(const ValidateRun& run, const CheckRecord& record) {
+  std::string xml = "    <testcase" + attribute("classname", className(run, record)) +
                     attribute("name", record.name) + attribute("time", seconds(record.seconds));
   const std::string& reason = record.result.reason;
   switch (record.result.verdict) {
@@ -108,6 +113,8 @@ std::string reportJson(const ValidateRun& run) {
   nlohmann::ordered_json checks = nlohmann::ordered_json::array();
   for (const auto& record : run.records) {
     checks.push_back({{"name", record.name},
+                      {"moduleType", record.moduleType ? nlohmann::ordered_json(*record.moduleType)
+                                                       : nlohmann::ordered_json()},
                       {"result", resultName(record.result.verdict)},
                       {"reason", record.result.reason},
                       {"seed", record.seed},
@@ -144,7 +151,7 @@ std::string reportJunit(const ValidateRun& run) {
     xml += "  <testsuite" + attribute("name", run.modulePath + " round " + std::to_string(round)) +
            countAttributes(records) + ">\n    <properties>\n      <property" +
            attribute("name", "seed") + attribute("value", seed) + "/>\n    </properties>\n";
-    for (const auto& record : records) xml += testCase(record);
+    for (const auto& record : records) xml += testCase(run, record);
     xml += "  </testsuite>\n";
   }
   return xml + "</testsuites>\n";

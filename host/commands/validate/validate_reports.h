@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ struct CheckRecord {
   std::uint32_t round = 1;
   std::uint64_t seed = 0;
   double seconds = 0;  // wall-clock time of the check, its process included
+  std::optional<std::int32_t> moduleType =
+      std::nullopt;  // the type it judged; none for the whole library
 };
 
 // A whole validate run.
@@ -25,6 +28,7 @@ struct ValidateRun {
   std::uint32_t timeoutMs = 0;
   std::uint32_t rounds = 1;
   std::vector<CheckRecord> records;
+  bool severalTypes = false;  // the library has more than one module type
 };
 
 // How many records have each verdict.
@@ -36,12 +40,13 @@ VerdictCounts countVerdicts(const std::vector<CheckRecord>& records);
 // "N passed, M failed, K skipped, W warnings".
 std::string summaryLine(const VerdictCounts& counts);
 
-// The run as one JSON object: the run's settings, every check (name, result, reason, seed,
-// round, seconds) and the counts.
+// The run as one JSON object: the run's settings, every check (name, module type or null for
+// the whole library, result, reason, seed, round, seconds) and the counts.
 std::string reportJson(const ValidateRun& run);
 
 // The run as JUnit XML: a test suite per round, a test case per check; a FAIL is a failure, a
-// SKIP skipped, a WARN a passing case whose system-out holds the warning.
+// SKIP skipped, a WARN a passing case whose system-out holds the warning. In a library of several
+// module types, each type's cases are of the class "semhost.validate.module<index>".
 std::string reportJunit(const ValidateRun& run);
 
 // Text made safe for XML attributes and character data: markup characters escaped, control

@@ -176,7 +176,7 @@ TEST(OtherModules, InfoAndListShowEveryModuleType) {
   EXPECT_EQ(types["TwoTypes.sem"],
             (std::vector<std::string>{"0 Two Types: Adder 300", "1 Two Types: Sign 300"}));
   EXPECT_EQ(types["RampGenerator.sem"], (std::vector<std::string>{"0 Ramp Generator 400"}));
-  EXPECT_EQ(types.size(), 7u) << "each test module of this build";
+  EXPECT_EQ(types.size(), 8u) << "each test module of this build, TwoTypesSignFault included";
 }
 
 TEST(OtherModules, EverySettablePinTypeReachesTheModule) {

@@ -12,6 +12,9 @@
 //            else In[n]
 //   3 Flips  audio output: Flips[n] = the number of changes of Sign the host has reported
 //
+// Built with SIGN_WRITES_EMPTY_BLOCKS=1 (TwoTypesSignFault.sem), type 1 writes -1 to Out at the
+// offset of a block of 0 samples: a fault of one type only, type 0 staying correct.
+//
 // Every pin names a variable. Each output is reported streaming when an audio input is reported
 // streaming, and as a one-off change otherwise; Sign's changes report Out and Flips as one-off.
 #include <cstdint>
@@ -87,6 +90,7 @@ class Sign final : public Instance {
       if (in_ != nullptr && out_ != nullptr) out_[i] = sign_ == 1 ? -in_[i] : in_[i];
       if (flips_ != nullptr) flips_[i] = shown;
     }
+    if (SIGN_WRITES_EMPTY_BLOCKS && count == 0 && out_ != nullptr) out_[offset] = -1.0f;
   }
   void onPinState(std::int32_t entry, PinState state) override {
     if (entry == 0) {

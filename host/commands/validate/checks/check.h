@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -50,6 +51,7 @@ struct CheckContext {
   // Where a check may keep a line on its last step: should its process die (crash, hang), the
   // line is added to the reason. A check that ends by itself removes it.
   std::string trailFile;
+  Trace* trace = nullptr;  // told of every call of the check into the module; none when null
 };
 
 // Ends a check with a failure from inside its helpers; the runner gives its message as the reason.
@@ -64,6 +66,8 @@ struct Check {
   CheckResult (*run)(CheckContext& context);
   const char* formerName = nullptr;  // an older name --only and --skip still accept
   bool limited = false;  // its process gets limits on memory, file size and CPU time (Linux)
+  // It judges the library as a whole and runs once, not once per module type.
+  bool wholeLibrary = false;
 };
 
 // The checks, grouped by theme, in the order they run.

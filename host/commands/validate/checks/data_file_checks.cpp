@@ -73,7 +73,7 @@ std::unique_ptr<ModuleHost> startInDirectory(CheckContext& context, const std::s
                                              std::vector<std::string>& paths) {
   std::error_code error;
   fs::create_directories(directory, error);
-  HostOptions options;
+  HostOptions options = hostOptions(context);
   options.dataDirectory = directory;
   options.onResolvePath = [&paths](const std::string& path, bool) { paths.push_back(path); };
   options.bufferCapacity = kBlock;
@@ -156,7 +156,7 @@ std::optional<CheckResult> roundTrip(CheckContext& context, const std::string& d
 }
 
 CheckResult dataFileRoundTrip(CheckContext& context) {
-  ModuleHost probe(context.library);
+  ModuleHost probe(context.library, hostOptions(context));
   makeForCheck(probe, context);
   probe.describePins();
   const bool textPin = hasTextPin(probe);

@@ -39,7 +39,7 @@ std::string recordProblem(const vornel::HostRecord& r) {
 }
 
 CheckResult hostRecord(CheckContext& context) {
-  ModuleHost host(context.library);
+  ModuleHost host(context.library, hostOptions(context));
   makeForCheck(host, context, kHostValue);
   if (const std::string problem = recordProblem(*host.record()); !problem.empty()) {
     return fail(problem);

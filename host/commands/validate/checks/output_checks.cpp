@@ -140,7 +140,7 @@ std::string sharedAgainstSeparate(CheckContext& context, std::int32_t output, st
 CheckResult sharedBuffers(CheckContext& context) {
   const auto sizes = nonEmptyBlockSizes(context);
   if (sizes.empty()) return skip("no block size above 0 given");
-  ModuleHost probe(context.library);
+  ModuleHost probe(context.library, hostOptions(context));
   makeForCheck(probe, context);
   probe.describePins();
   const auto inputs = audioPins(probe, PinDirection::Input);

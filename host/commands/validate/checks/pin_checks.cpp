@@ -38,7 +38,7 @@ std::string answeredProblem(const PinDescription& d, std::size_t index) {
 }
 
 CheckResult pinDescriptions(CheckContext& context) {
-  ModuleHost host(context.library);
+  ModuleHost host(context.library, hostOptions(context));
   makeForCheck(host, context);
   host.describePins();
   const std::vector<PinDescription> first = host.table().descriptions();
@@ -127,7 +127,7 @@ std::string valueText(const PinDescription& d, double value) {
 bool sameValue(double a, double b) { return a == b || (a != a && b != b); }
 
 CheckResult declaredDefaults(CheckContext& context) {
-  HostOptions options;
+  HostOptions options = hostOptions(context);
   options.dataDirectory = context.scratchDirectory;
   ModuleHost host(context.library, options);
   makeForCheck(host, context);

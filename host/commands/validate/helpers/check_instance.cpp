@@ -24,6 +24,12 @@ void reportDefaults(ModuleHost& host) {
   }
 }
 
+HostOptions hostOptions(const CheckContext& context) {
+  HostOptions options;
+  options.trace = context.trace;
+  return options;
+}
+
 void makeForCheck(ModuleHost& host, const CheckContext& context, std::int32_t hostValue) {
   if (!host.make(context.moduleIndex, 1, hostValue)) {
     throw CheckFailure("makeModule(" + std::to_string(context.moduleIndex) + ", 1) answered null");
@@ -31,7 +37,7 @@ void makeForCheck(ModuleHost& host, const CheckContext& context, std::int32_t ho
 }
 
 std::unique_ptr<ModuleHost> startInstance(CheckContext& context, const InstanceSetup& setup) {
-  HostOptions options;
+  HostOptions options = hostOptions(context);
   options.bufferCapacity = setup.bufferCapacity;
   options.dataDirectory = context.scratchDirectory;
   options.callWatch = setup.callWatch;

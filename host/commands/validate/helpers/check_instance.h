@@ -27,6 +27,9 @@ struct InstanceSetup {
   CallWatch* callWatch = nullptr;  // told of every call into the module, from makeModule on
 };
 
+// The options every host of a check starts from: its calls go to the context's trace.
+HostOptions hostOptions(const CheckContext& context);
+
 // Makes the instance as makeModule(context.moduleIndex, 1) with `hostValue`; throws CheckFailure
 // when refused.
 void makeForCheck(ModuleHost& host, const CheckContext& context, std::int32_t hostValue = 0);

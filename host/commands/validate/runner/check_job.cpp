@@ -1,12 +1,78 @@
 #include "host/commands/validate/runner/check_job.h"
 
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 
 namespace semhost {
 
+namespace {
+
+// The types go in a file of their own, whatever the check then does; should asking crash or
+// hang, the trail names the survey.
+void writeModuleTypes(const CheckJob& job, ModuleLibrary& library) {
+  std::ofstream(job.trailFile(), std::ios::binary)
+      << "while semhost asked getModuleProperties for the library's module types";
+  nlohmann::json types = nlohmann::json::array();
+  for (const ModuleType& type : moduleTypes(library)) {
+    types.push_back({{"index", type.index},
+                     {"name", type.name},
+                     {"identifier", type.identifier},
+                     {"version", type.version}});
+  }
+  std::ofstream(job.typesFile(), std::ios::binary)
+      << types.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::filesystem::remove(job.trailFile());
+}
+
+// Lines reach the file as they are written, so that the calls up to a crash or a hang are kept.
+class TraceFile {
+ public:
+  explicit TraceFile(const CheckJob& job) : file_(open(job)), owned_(!job.traceToStandardError) {
+    if (file_ != nullptr) {
+      trace_.emplace(*job.trace, [this](const std::string& line) {
+        std::fputs(line.c_str(), file_);
+        std::fflush(file_);
+      });
+    }
+  }
+  ~TraceFile() {
+    if (file_ != nullptr && owned_) std::fclose(file_);
+  }
+  TraceFile(const TraceFile&) = delete;
+  TraceFile& operator=(const TraceFile&) = delete;
+  Trace* trace() { return trace_ ? &*trace_ : nullptr; }
+
+ private:
+  static std::FILE* open(const CheckJob& job) {
+    if (!job.trace) return nullptr;
+    return job.traceToStandardError ? stderr : std::fopen(job.traceFile().c_str(), "wb");
+  }
+
+  std::FILE* file_;
+  bool owned_;
+  std::optional<Trace> trace_;
+};
+
+}  // namespace
+
+std::vector<ModuleType> readModuleTypes(const CheckJob& job) {
+  std::ifstream in(job.typesFile(), std::ios::binary);
+  const auto types = nlohmann::json::parse(in, nullptr, false);
+  std::vector<ModuleType> read;
+  if (!types.is_array()) return read;
+  for (const auto& type : types) {
+    read.push_back({type.value("index", 0), type.value("name", ""), type.value("identifier", ""),
+                    type.value("version", 0)});
+  }
+  return read;
+}
+
 CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
+  if (job.surveyTypes) writeModuleTypes(job, library);
   std::error_code error;
   std::filesystem::create_directories(job.scratchDirectory(), error);
   if (error) return fail("cannot make the scratch directory " + job.scratchDirectory());
@@ -19,6 +85,8 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library) {
                        job.sampleRates,
                        job.bitExact,
                        job.trailFile()};
+  TraceFile traceFile(job);
+  context.trace = traceFile.trace();
   try {
     return job.check->run(context);
   } catch (const CheckFailure& e) {

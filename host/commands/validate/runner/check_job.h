@@ -11,6 +11,7 @@
 
 #include "host/commands/validate/checks/check.h"
 #include "host/common/supervised_child.h"
+#include "host/hosting/module_info.h"
 
 namespace semhost {
 
@@ -26,11 +27,23 @@ struct CheckJob {
   std::vector<std::int32_t> blockSizes;
   std::vector<double> sampleRates;
   bool bitExact = false;
+  // Write the calls of the check in this format, line by line as they happen, to traceFile()
+  // (or standard error).
+  std::optional<TraceFormat> trace = std::nullopt;
+  bool traceToStandardError = false;
+  // Before the check, write the library's module types to typesFile() (see readModuleTypes).
+  bool surveyTypes = false;
 
   std::string scratchDirectory() const { return workDirectory + "/files"; }
   std::string resultFile() const { return workDirectory + "/result"; }
   std::string trailFile() const { return workDirectory + "/trail"; }
+  std::string traceFile() const { return workDirectory + "/trace"; }
+  std::string typesFile() const { return workDirectory + "/types"; }
 };
+
+// The module types a job with surveyTypes found; empty when its process wrote none (it died
+// asking, or the library did not load).
+std::vector<ModuleType> readModuleTypes(const CheckJob& job);
 
 // Runs the job's check on an already loaded library, turning an exception that comes out of the
 // check (the module's or semhost's) into a FAIL.

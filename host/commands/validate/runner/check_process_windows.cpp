@@ -25,6 +25,12 @@ std::string commandArguments(const CheckJob& job) {
                                         "--sample-rates", sampleRatesText(job.sampleRates),
                                         "--child-dir",    job.workDirectory};
   if (job.bitExact) arguments.push_back("--bit-exact");
+  if (job.surveyTypes) arguments.push_back("--child-survey");
+  if (job.trace) {
+    arguments.insert(arguments.end(),
+                     {"--trace", job.traceToStandardError ? "-" : job.traceFile(), "--trace-format",
+                      *job.trace == TraceFormat::Json ? "json" : "text"});
+  }
   std::string line;
   for (const auto& argument : arguments)
     line += (line.empty() ? "" : " ") + quotedArgument(argument);

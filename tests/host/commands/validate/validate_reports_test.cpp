@@ -81,4 +81,32 @@ TEST(Reports, CountEveryVerdictAndGiveEachRoundItsSuite) {
   EXPECT_NE(json.find("\"summary\": {\n    \"passed\": 1,\n    \"failed\": 1,"), std::string::npos);
 }
 
+// In a library of several types each type's results are told apart; the library's checks and a
+// library of one type keep the plain class.
+TEST(Reports, NameEachResultsModuleType) {
+  semhost::ValidateRun run;
+  run.records = {{"library-loads", {Verdict::Pass, ""}, 1, 1, 0.0, std::nullopt},
+                 {"close", {Verdict::Pass, ""}, 1, 1, 0.0, 0},
+                 {"close", {Verdict::Fail, "no"}, 1, 1, 0.0, 1}};
+  for (bool several : {false, true}) {
+    run.severalTypes = several;
+    const std::string xml = semhost::reportJunit(run);
+    const std::string type1 = several ? "semhost.validate.module1" : "semhost.validate";
+    EXPECT_NE(xml.find("<testcase classname=\"semhost.validate\" name=\"library-loads\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase classname=\"" + type1 +
+                       "\" name=\"close\" time=\"0.000\">\n"
+                       "      <failure"),
+              std::string::npos)
+        << xml;
+  }
+  const std::string json = semhost::reportJson(run);
+  for (const char* named :
+       {"\"name\": \"library-loads\",\n      \"moduleType\": null,",
+        "\"name\": \"close\",\n      \"moduleType\": 1,\n      \"result\": \"fail\""}) {
+    EXPECT_NE(json.find(named), std::string::npos) << json;
+  }
+}
+
 }  // namespace

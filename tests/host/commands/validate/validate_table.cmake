@@ -60,6 +60,22 @@ foreach(test_module AllPinTypes TwoTypes RampGenerator OnePoleFilter RepeatedOut
   endforeach()
 endforeach()
 
+# A library of several types: the checks of the whole library once, then every type's checks under
+# a header naming it, all counted in one summary line (4 + 2 x 14 results at strictness 1).
+semhost_validate_test(semhost_validate_TwoTypes_every_type STATUS 0
+  ARGS --seed 1 --strictness 1 $<TARGET_FILE:test_module_TwoTypes>
+  EXPECT PASS pin-descriptions "4 pins described alike twice"
+  SETTINGS -DMODULE_TYPE=1 -DRESULTS=32
+           "-DSTDOUT_MATCH=\nPASS  make-refused: 2 module types[^\n]*\nmodule type 0 of 2, \"Two Types: Adder\" \\(semhost test: two types, adder\\):\nPASS  host-record: [^\n]*\n(.*\n)?module type 1 of 2, \"Two Types: Sign\" \\(semhost test: two types, sign\\):\nPASS  host-record: ")
+# A fault of type 1 alone fails type 1's check, type 0's passing; the types are asked for in a
+# process of their own when library-loads is not chosen.
+semhost_validate_test(semhost_validate_TwoTypes_fault_in_type_1 STATUS 1
+  ARGS --seed 1 --only block-bounds $<TARGET_FILE:test_module_TwoTypesSignFault>
+  EXPECT FAIL block-bounds
+         "block of 0 at offset 0: output \"Out\" written 1 sample\\(s\\) past the block"
+  SETTINGS -DMODULE_TYPE=1 -DRESULTS=2 "-DSUMMARY=^1 passed, 1 failed, 0 skipped, 0 warnings$"
+           "-DSTDOUT_MATCH=\nmodule type 0 of 2, [^\n]*\nPASS  block-bounds: [^\n]*\nmodule type 1 of 2, [^\n]*\nFAIL  block-bounds: ")
+
 # --- each broken module: the check its fault fails, the others going on
 
 # validate_fault(FAULT VERDICT CHECK REASON [extra validate arguments])

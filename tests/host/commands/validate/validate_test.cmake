@@ -7,6 +7,9 @@
 #   SUMMARY    (optional) a regular expression the summary line must match
 #   STDOUT_MATCH, STDOUT_ABSENT  (optional) regular expressions standard output must and must
 #              not match
+#   MODULE_TYPE (optional) the module type whose CHECK has VERDICT in both reports (else the
+#              first CHECK reported)
+#   RESULTS    (optional) the number of results the JSON report must hold
 # Whatever the checks did, the run must end with the summary line and leave both reports, the
 # JSON one counting what the summary line counts.
 cmake_minimum_required(VERSION 3.25)
@@ -50,9 +53,13 @@ if(EXISTS "${WORK_DIR}/report.json")
   string(JSON checks LENGTH "${json}" checks)
   set(found "")
   math(EXPR last "${checks} - 1")
+  if(DEFINED RESULTS AND NOT checks EQUAL RESULTS)
+    string(APPEND problems "report.json holds ${checks} results, expected ${RESULTS}\n")
+  endif()
   foreach(i RANGE ${last})
     string(JSON name GET "${json}" checks ${i} name)
-    if(name STREQUAL CHECK)
+    string(JSON type GET "${json}" checks ${i} moduleType)
+    if(name STREQUAL CHECK AND (NOT DEFINED MODULE_TYPE OR type STREQUAL MODULE_TYPE))
       string(JSON found GET "${json}" checks ${i} result)
       break()
     endif()
@@ -79,7 +86,11 @@ if(EXISTS "${WORK_DIR}/report.xml")
   set(inside_FAIL ">\n *<failure message=")
   set(inside_SKIP ">\n *<skipped message=")
   set(inside_WARN ">\n *<system-out>WARN: ")
-  if(NOT xml MATCHES "<testcase [^>]*name=\"${CHECK}\" time=\"[0-9.]+\"${inside_${VERDICT}}")
+  set(class "[^\"]*")
+  if(DEFINED MODULE_TYPE)
+    set(class "semhost\\.validate\\.module${MODULE_TYPE}")
+  endif()
+  if(NOT xml MATCHES "<testcase classname=\"${class}\" name=\"${CHECK}\" time=\"[0-9.]+\"${inside_${VERDICT}}")
     string(APPEND problems "report.xml has no ${VERDICT} test case ${CHECK}\n")
   endif()
 else()
