@@ -21,10 +21,6 @@
 //   scales-by-a-tenth              the output is the input times 0.1 (so rounding modes and
 //                                  flushing change its bits)
 //   is-slow                        every sample takes a long dependent chain of arithmetic
-//   half-the-speed-limit           every block copies its input to its output 65 times: about
-//                                  50 times the copy process-speed measures (which also finds
-//                                  its buffers), half the 100 it allows
-//   twice-the-speed-limit          the same 260 times: about 200 times that copy, twice the limit
 //   crashes-when-loaded            a static initialiser writes to an address no process maps
 //   changes-version-per-call       each getModuleProperties call answers a version one higher
 //   writes-refused-properties      getModuleProperties of any index but 0 writes the name, then
@@ -175,13 +171,6 @@ void SEM_CALL process(void* instance, std::int32_t offset, std::int32_t count) {
     std::free(scratch);
   }
   if constexpr (fault("leaves-mxcsr-changed")) _mm_setcsr(_mm_getcsr() | 0x8000);
-  if constexpr (fault("half-the-speed-limit") || fault("twice-the-speed-limit")) {
-    for (int copy = 0; copy < (fault("half-the-speed-limit") ? 65 : 260); ++copy) {
-      std::memcpy(m.output + offset, m.input + offset, static_cast<std::size_t>(count) * 4);
-      __asm__ volatile("" : : : "memory");  // each copy is made, none merged with another
-    }
-    return;
-  }
   copyBlock(m, offset, count);
   if constexpr (fault("writes-past-block")) m.output[offset + count] = m.input[offset];
   if constexpr (fault("writes-before-block")) {

@@ -124,21 +124,6 @@ semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
   EXPECT FAIL float-modes "under [a-z -]+, output \"Output\" sample [0-9]+ of block [0-9]+ \\(blocks of [0-9]+\\) is 0x[0-9A-F]+, in the default mode 0x[0-9A-F]+\n")
 validate_fault(leaves-mxcsr-changed FAIL float-modes
                "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
-# process-speed at its threshold: half of it passes, twice it warns. The two modules copy a block
-# 65 and 260 times, which is half and twice the limit where a copy in the module costs what
-# semhost's own copy costs: so on the 64-bit Linux build without sanitizers, and alone, since
-# tests running beside it change both costs. (The 32-bit and wine builds measured the 260 copies
-# at 58 times semhost's copy.)
-if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT VORNEL_SANITIZERS)
-  validate_fault(half-the-speed-limit PASS process-speed
-                 "[^\n]* times a plain copy of the same buffers [^\n]*blocks of 1024\n"
-                 --only process-speed)
-  validate_fault(twice-the-speed-limit WARN process-speed
-                 "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n"
-                 --only process-speed)
-  set_tests_properties(semhost_validate_half-the-speed-limit semhost_validate_twice-the-speed-limit
-                       PROPERTIES RUN_SERIAL TRUE)
-endif()
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
