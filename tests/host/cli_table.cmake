@@ -424,5 +424,14 @@ semhost_cli_test(semhost_error_trace_format STATUS 2 ARGS ${apply_args} --trace-
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=^semhost: [^\n]*--trace-format")
 semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace old.wav
   SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
+# bench --trace: the file is made before the module runs and put in place when the run succeeds;
+# the process calls are the first three, then one line per second of audio.
+semhost_cli_test(semhost_bench_trace_file STATUS 0
+  ARGS bench ${module} --seconds 0.01 --trace trace.txt
+  SETTINGS -DONLY_FILES=trace.txt "-DSTDOUT_MATCH=ns/sample")
+semhost_cli_test(semhost_bench_trace_json STATUS 0
+  ARGS bench ${module} --seconds 0.01 --block 256 --trace - --trace-format json
+  SETTINGS "-DSTDERR_MATCH=^{\"call\":\"export\",\"name\":\"getModuleProperties\"[^\n]*\n"
+           "-DSTDERR_MATCH_ALSO=\n{\"call\":\"process\",\"offset\":0,\"count\":256,\"calls\":1,\"samples\":256}\n{\"call\":\"process\",\"offset\":256,\"count\":256,\"calls\":2,\"samples\":512}\n{\"call\":\"process\",\"offset\":512,\"count\":256,\"calls\":3,\"samples\":768}\n{\"call\":\"process\",\"offset\":[0-9]+,\"count\":256,\"calls\":173,\"samples\":44288}\n.*{\"call\":\"command\",\"command\":1,\"name\":\"Close\",[^\n]*\n$")
 semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
   SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")

@@ -191,9 +191,9 @@ std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescrip
   return inputs.size() >= 2 ? inputs[1] : inputs[0];
 }
 
-BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) {
+BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings, Trace* trace) {
   const ModuleInfo info =
-      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount);
+      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount, trace);
   const std::optional<std::int32_t> clockPin =
       settings.clockPin ? pinByName(info.table, *settings.clockPin, PinKind::AudioInput)
                         : defaultClockPin(info.table.pins());
@@ -204,6 +204,7 @@ BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) 
   options.pinCount = settings.module.pinCount;
   options.dataDirectory = dataDirectory.path();
   options.bufferCapacity = stretch;
+  options.trace = trace;
   ModuleHost host(library, options);
   makeForCommand(host, library.path(), settings.module.moduleIndex);
   host.start(static_cast<float>(settings.sampleRate), settings.blockSize);

@@ -7,6 +7,7 @@
 
 #include "abi/pin_description.h"
 #include "host/common/module_options.h"
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -64,7 +65,9 @@ std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescrip
 // turns with rounds of the plain copy (the clock input's block copied into every audio output,
 // into a scratch buffer when there is none); each figure is the median of its rounds. The block
 // offsets walk through buffers of at least 4096 samples, so that the clock patterns are not one
-// block repeated. Throws UserError for an unknown --clock-pin, or a module that will not run.
-BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings);
+// block repeated. Every call is told to `trace` (none when null), whose process lines are few.
+// Throws UserError for an unknown --clock-pin, or a module that will not run.
+BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings,
+                         Trace* trace = nullptr);
 
 }  // namespace semhost
