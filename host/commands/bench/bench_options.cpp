@@ -12,6 +12,9 @@ void addBenchOptions(CLI::App& bench, BenchOptions& o) {
   addModuleOptions(bench, o.settings.module);
   bench.add_option("--set", o.settings.settings,
                    "Start a pin at this value in place of its default: PIN=VALUE, as apply's");
+  addAtOption(bench, o.settings.changes,
+              "Change a pin during each measured round: SECONDS PIN=VALUE, from the round's "
+              "start; the block is split at that sample, as apply's (repeatable)");
   bench.add_option("--clock-pin", o.settings.clockPin,
                    "The audio input that gets the clock patterns (default: \"Next\" where the "
                    "module has one, else its second audio input); the others get noise");
