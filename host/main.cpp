@@ -1,3 +1,4 @@
+#include <functional>
 #include <iostream>
 #include <optional>
 
@@ -37,6 +38,22 @@ std::string oneLine(std::string text) {
   }
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// Runs `work` in a supervised child, with --trace's file (if it names one) made here first, beside
+// the module it reads, and put in place when the run succeeds.
+int runTraced(const semhost::TraceChoice& trace, bool force, const std::string& modulePath,
+              std::uint32_t callTimeoutMs,
+              const std::function<int(semhost::OutputFile* traceFile)>& work) {
+  std::optional<semhost::OutputFile> traceFile;
+  if (const auto tracePath = semhost::traceFilePath(trace)) {
+    semhost::checkOutputPaths({*tracePath}, force, {modulePath});
+    traceFile.emplace(*tracePath);
+  }
+  const int status = semhost::runSupervisedCommand(
+      [&] { return work(traceFile ? &*traceFile : nullptr); }, callTimeoutMs);
+  if (status == 0 && traceFile) traceFile->commit();
+  return status;
 }
 
 }  // namespace
@@ -101,23 +118,15 @@ int main(int argc, char** argv) {
     // Interrupts are answered from here on: within a second, status 130 or 143.
     semhost::catchInterrupts();
     if (info->parsed()) {
-      std::optional<semhost::OutputFile> traceFile;
-      if (const auto tracePath = semhost::traceFilePath(infoTrace)) {
-        semhost::checkOutputPaths({*tracePath}, infoForce, {modulePath});
-        traceFile.emplace(*tracePath);
-      }
-      const int status = semhost::runSupervisedCommand(
-          [&] {
+      return runTraced(
+          infoTrace, infoForce, modulePath, callTimeoutMs, [&](semhost::OutputFile* traceFile) {
             auto library = semhost::loadModule(modulePath);
             semhost::CrashGuard::during("while it was asked for its properties and pins");
             semhost::runInfo(*library, json ? semhost::InfoFormat::Json : semhost::InfoFormat::Text,
-                             infoModule, info->count("--module") > 0, infoTrace,
-                             traceFile ? &*traceFile : nullptr, std::cout);
+                             infoModule, info->count("--module") > 0, infoTrace, traceFile,
+                             std::cout);
             return 0;
-          },
-          callTimeoutMs);
-      if (status == 0 && traceFile) traceFile->commit();
-      return status;
+          });
     }
     if (apply->parsed()) return semhost::runApply(applyOptions);
     if (list->parsed()) {
@@ -130,8 +139,10 @@ int main(int argc, char** argv) {
           callTimeoutMs);
     }
     if (bench->parsed()) {
-      return semhost::runSupervisedCommand(
-          [&] { return semhost::runBench(benchOptions, std::cout); }, 0);
+      return runTraced(benchOptions.trace, benchOptions.force, benchOptions.modulePath, 0,
+                       [&](semhost::OutputFile* traceFile) {
+                         return semhost::runBench(benchOptions, traceFile, std::cout);
+                       });
     }
     return semhost::runValidate(validateOptions, std::cout);
   } catch (const CLI::Success& e) {

@@ -35,4 +35,11 @@ void addTraceOptions(CLI::App& app, TraceChoice& choice) {
       ->check(CLI::IsMember({"text", "json"}));
 }
 
+void addAtOption(CLI::App& app, std::vector<std::string>& changes, const std::string& help) {
+  app.add_option("--at", changes, help)
+      ->expected(2)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("SECONDS PIN=VALUE");
+}
+
 }  // namespace semhost

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace semhost {
 
@@ -28,5 +29,8 @@ struct TraceChoice {
 
 // Adds --trace FILE and --trace-format text|json.
 void addTraceOptions(CLI::App& app, TraceChoice& choice);
+
+// Adds --at SECONDS PIN=VALUE (repeatable), read into `changes` as pairs of its two words.
+void addAtOption(CLI::App& app, std::vector<std::string>& changes, const std::string& help);
 
 }  // namespace semhost

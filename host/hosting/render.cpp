@@ -32,55 +32,45 @@ std::vector<AudioPin> audioPins(const ModuleHost& host, const RenderPlan& plan) 
   return pins;
 }
 
-class BlockRunner {
- public:
-  BlockRunner(ModuleHost& host, const RenderPlan& plan) : host_(host), plan_(plan) {}
-
-  // Processes the `count` samples of the block that starts at sample `start` of the render, in
-  // parts split at the changes that fall inside. Answers whether any process call was made.
-  bool run(std::int64_t start, std::int32_t count) {
-    bool processed = false;
-    std::int32_t done = 0;
-    while (done < count) {
-      const std::int64_t changeAt =
-          next_ < plan_.changes.size() ? plan_.changes[next_].sample : plan_.length;
-      const auto until =
-          static_cast<std::int32_t>(std::clamp<std::int64_t>(changeAt - start, done, count));
-      if (until > done && !host_.asleep()) {
-        host_.process(done, until - done);
-        processed = true;
-      }
-      done = until;
-      if (done < count) applyChangesAt(start + done);
-    }
-    return processed;
-  }
-
-  // The changes at the very end of the render come after its last block.
-  void applyRemaining() {
-    while (next_ < plan_.changes.size()) applyChangesAt(plan_.changes[next_].sample);
-  }
-
- private:
-  void applyChangesAt(std::int64_t sample) {
-    CrashGuard::atChange(sample);
-    while (next_ < plan_.changes.size() && plan_.changes[next_].sample == sample) {
-      sendPinValue(host_, plan_.changes[next_++].value);
-    }
-  }
-
-  ModuleHost& host_;
-  const RenderPlan& plan_;
-  std::size_t next_ = 0;
-};
-
 }  // namespace
+
+BlockSplitter::BlockSplitter(ModuleHost& host, const std::vector<PinChange>& changes,
+                             bool whileAsleep)
+    : host_(host), changes_(changes), whileAsleep_(whileAsleep) {}
+
+bool BlockSplitter::run(std::int64_t start, std::int32_t count, std::int32_t offset) {
+  bool processed = false;
+  std::int32_t done = 0;
+  while (done < count) {
+    const std::int64_t changeAt = next_ < changes_.size() ? changes_[next_].sample : start + count;
+    const auto until =
+        static_cast<std::int32_t>(std::clamp<std::int64_t>(changeAt - start, done, count));
+    if (until > done && (whileAsleep_ || !host_.asleep())) {
+      host_.process(offset + done, until - done);
+      processed = true;
+    }
+    done = until;
+    if (done < count) applyChangesAt(start + done);
+  }
+  return processed;
+}
+
+void BlockSplitter::applyRemaining() {
+  while (next_ < changes_.size()) applyChangesAt(changes_[next_].sample);
+}
+
+void BlockSplitter::applyChangesAt(std::int64_t sample) {
+  CrashGuard::atChange(sample);
+  while (next_ < changes_.size() && changes_[next_].sample == sample) {
+    sendPinValue(host_, changes_[next_++].value);
+  }
+}
 
 RenderResult renderBlocks(ModuleHost& host, const RenderPlan& plan, const BlockReceiver& receive,
                           const std::function<bool(std::int64_t done)>& keepGoing) {
   std::vector<AudioPin> pins = audioPins(host, plan);
   std::vector<const float*> blockPins(pins.size());
-  BlockRunner runner(host, plan);
+  BlockSplitter runner(host, plan.changes, false);
   RenderResult result;
   for (std::int64_t start = 0; start < plan.length; start += plan.blockSize) {
     const auto count =

@@ -36,6 +36,30 @@ struct RenderPlan {
   std::vector<PinChange> changes;
 };
 
+// Processes blocks of a run with `changes` (in sample order, samples counted from the run's
+// start) between their samples: the process routine's offset and count cover the samples before
+// a change, then the value is stored and its one-off event sent, then the rest follows. While the
+// module asks to sleep no process call is made, unless `whileAsleep`.
+class BlockSplitter {
+ public:
+  BlockSplitter(ModuleHost& host, const std::vector<PinChange>& changes, bool whileAsleep);
+  // Processes the `count` samples from sample `start` of the run, found at `offset` of the
+  // host's buffers. Answers whether any process call was made.
+  bool run(std::int64_t start, std::int32_t count, std::int32_t offset = 0);
+  // The changes at or after the run's end, sent after its last block.
+  void applyRemaining();
+  // A new run: the changes come again from the first.
+  void restart() { next_ = 0; }
+
+ private:
+  void applyChangesAt(std::int64_t sample);
+
+  ModuleHost& host_;
+  const std::vector<PinChange>& changes_;
+  bool whileAsleep_;
+  std::size_t next_ = 0;
+};
+
 // Receives each block: for every audio pin in pin order, its `count` samples from sample
 // `first` on, as the module saw them (inputs) or left them (outputs).
 using BlockReceiver = std::function<void(std::int64_t first, const std::vector<const float*>& pins,

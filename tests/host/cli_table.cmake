@@ -343,10 +343,19 @@ semhost_cli_test(semhost_bench_module_crashes STATUS 3
   ARGS bench $<TARGET_FILE:broken_crashes-in-third-block> --seconds 0.01
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES=
            "-DSTDERR_MATCH=^semhost: the module crashed \\((SIGSEGV|access violation)\\) while the bench ran it. no output was written\n$")
+# bench --at: in every measured round the block that holds the change is split at its sample
+# (0.01 s = 441 = 256 + 256 + 185 from the round's start, the offsets walking the buffers), and
+# the change is sent there.
+semhost_cli_test(semhost_bench_at_splits_the_block STATUS 0
+  ARGS bench ${module} --seconds 0.01 --block 256 --at 0.01 "Queue Length=3" --trace -
+  SETTINGS -DONLY_FILES= "-DSTDOUT_MATCH=^RB_Vornel2 on "
+           "-DSTDERR_MATCH=\nprocess offset=0 count=256 calls=1 samples=256\nprocess offset=256 count=256 calls=2 samples=512\nprocess offset=512 count=185 calls=3 samples=697\nevent type=0 index=5 value=1 [^\n]*\n")
 set(bench_errors
   "clock_pin|--clock-pin|Output|the module has no audio input pin \"Output\". its audio input pins are \"Input\", \"Next\""
   "no_seconds|--seconds|0|--seconds must be above 0 and at most 3600"
-  "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\"")
+  "block_zero|--block|0|--block takes a whole number from 1 to 1048576, not \"0\""
+  "at_too_late|--at|3601|Queue Length=3|--at 3601 is after the end of the longest round \\(3600 s\\) \\(158760000 samples\\)"
+  "at_unknown_pin|--at|0.01|Nope=3|the module has no settable pin \"Nope\"[^\n]*")
 semhost_error_rows(semhost_error_bench_ "bench;${module}" "\n$" ${bench_errors})
 
 # --- modules unlike ours (tests/host/test_modules/): refusals, every module type, validate
@@ -424,6 +433,15 @@ semhost_cli_test(semhost_error_trace_format STATUS 2 ARGS ${apply_args} --trace-
   SETTINGS -DSTDERR_LINES=1 -DONLY_FILES= "-DSTDERR_MATCH=^semhost: [^\n]*--trace-format")
 semhost_cli_test(semhost_error_trace_exists STATUS 2 ARGS ${apply_args} --trace old.wav
   SETTINGS ${error_settings} "-DSTDERR_MATCH=old.wav exists already; give --force")
+# bench --trace: the file is made before the module runs and put in place when the run succeeds;
+# the process calls are the first three, then one line per second of audio.
+semhost_cli_test(semhost_bench_trace_file STATUS 0
+  ARGS bench ${module} --seconds 0.01 --trace trace.txt
+  SETTINGS -DONLY_FILES=trace.txt "-DSTDOUT_MATCH=ns/sample")
+semhost_cli_test(semhost_bench_trace_json STATUS 0
+  ARGS bench ${module} --seconds 0.01 --block 256 --trace - --trace-format json
+  SETTINGS "-DSTDERR_MATCH=^{\"call\":\"export\",\"name\":\"getModuleProperties\"[^\n]*\n"
+           "-DSTDERR_MATCH_ALSO=\n{\"call\":\"process\",\"offset\":0,\"count\":256,\"calls\":1,\"samples\":256}\n{\"call\":\"process\",\"offset\":256,\"count\":256,\"calls\":2,\"samples\":512}\n{\"call\":\"process\",\"offset\":512,\"count\":256,\"calls\":3,\"samples\":768}\n{\"call\":\"process\",\"offset\":[0-9]+,\"count\":256,\"calls\":173,\"samples\":44288}\n.*{\"call\":\"command\",\"command\":1,\"name\":\"Close\",[^\n]*\n$")
 semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
   SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")
 # validate --trace follows the one check --only names (on the type --module picks), its calls as

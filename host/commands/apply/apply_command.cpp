@@ -21,6 +21,7 @@
 #include "host/hosting/module_host.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_access.h"
+#include "host/hosting/pin_changes.h"
 #include "host/hosting/pin_values.h"
 #include "host/hosting/render.h"
 #include "host/hosting/startup.h"
@@ -36,8 +37,6 @@ namespace {
 
 constexpr std::int32_t kLargestBlock = 1 << 20;
 constexpr double kHighestRate = 10e6;
-// Sample counts stay exact in a double, so that seconds x rate and back lose nothing.
-constexpr double kMostSamples = 9007199254740992.0;  // 2^53
 
 class GeneratorInput : public InputSignal {
  public:
@@ -163,37 +162,6 @@ void sayShortInputs(const std::vector<AudioSource>& sources, std::int64_t length
   }
 }
 
-std::int64_t sampleAt(double seconds, double rate, const std::string& what) {
-  const double samples = std::round(seconds * rate);
-  if (!(samples >= 0.0 && samples <= kMostSamples)) {
-    throw UserError(what + " is beyond 2^53 samples at this rate");
-  }
-  return static_cast<std::int64_t>(samples);
-}
-
-std::vector<PinChange> pinChanges(const ApplyOptions& options, const PinTableView& pins,
-                                  std::int64_t length) {
-  std::vector<PinChange> changes;
-  for (std::size_t i = 0; i + 1 < options.changes.size(); i += 2) {
-    const std::string& when = options.changes[i];
-    const auto seconds = parseFiniteNumber(when);
-    if (!seconds || *seconds < 0.0) {
-      throw UserError("--at takes a time in seconds from 0 on, not \"" + echoed(when) + "\"");
-    }
-    const std::int64_t sample = sampleAt(*seconds, options.sampleRate, "--at " + when);
-    if (sample > length) {
-      throw UserError("--at " + when + " is after the end of the render (" +
-                      std::to_string(length) + " samples)");
-    }
-    const auto [name, value] = splitAssignment(options.changes[i + 1], "--at");
-    const std::int32_t pin = pinByName(pins, name, PinKind::Settable);
-    changes.push_back({sample, parsePinValue(pins.pins()[pin], pin, value)});
-  }
-  std::stable_sort(changes.begin(), changes.end(),
-                   [](const PinChange& a, const PinChange& b) { return a.sample < b.sample; });
-  return changes;
-}
-
 std::int64_t renderLength(const ApplyOptions& options, const std::vector<AudioSource>& sources) {
   if (options.seconds) return sampleAt(*options.seconds, options.sampleRate, "--seconds");
   std::int64_t longest = -1;
@@ -294,7 +262,7 @@ int render(const ApplyOptions& given, OutputFiles& files) {
   RenderPlan plan;
   plan.length = length;
   plan.blockSize = options.blockSize;
-  plan.changes = pinChanges(options, info.table, length);
+  plan.changes = pinChanges(options.changes, info.table, options.sampleRate, length, "the render");
   std::set<std::int32_t> constantInputs;
   for (auto& source : sources) {
     if (source.generator) {

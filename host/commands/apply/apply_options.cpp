@@ -34,13 +34,9 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "Start a parameter, text or enumeration pin at this value in place of its "
                    "default: PIN=VALUE (choices by name or index). After open every input and "
                    "parameter pin is announced once, in pin order, as the host does");
-  apply
-      .add_option("--at", o.changes,
-                  "Change a pin during the render: SECONDS PIN=VALUE; the block is split at that "
-                  "sample, as when a user turns a knob (repeatable)")
-      ->expected(2)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->type_name("SECONDS PIN=VALUE");
+  addAtOption(apply, o.changes,
+              "Change a pin during the render: SECONDS PIN=VALUE; the block is split at that "
+              "sample, as when a user turns a knob (repeatable)");
   addNumberOption(apply, "--rate",
                   "Sample rate in Hz, above 0 and at most 10 MHz (default: the rate of the first "
                   "sound-file input, else 44100); sound inputs of another rate are refused",

@@ -8,6 +8,7 @@
 #include "host/commands/bench/bench_json.h"
 #include "host/common/crash_guard.h"
 #include "host/common/user_error.h"
+#include "host/hosting/trace_output.h"
 #include "host/loading/module_file.h"
 #include "host/loading/module_library.h"
 
@@ -71,11 +72,12 @@ void printTable(const BenchSettings& settings, const BenchResult& result, std::o
 
 }  // namespace
 
-int runBench(const BenchOptions& options, std::ostream& out) {
+int runBench(const BenchOptions& options, OutputFile* traceFile, std::ostream& out) {
   checkSettings(options.settings);
   auto library = loadModule(options.modulePath);
+  TraceOutput trace(options.trace, traceFile);
   CrashGuard::during("while the bench ran it");
-  const BenchResult result = runBenchmark(*library, options.settings);
+  const BenchResult result = runBenchmark(*library, options.settings, trace.trace());
   if (options.json) {
     out << benchJson(options.modulePath, options.settings, result) << '\n';
   } else {

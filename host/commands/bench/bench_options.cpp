@@ -12,6 +12,9 @@ void addBenchOptions(CLI::App& bench, BenchOptions& o) {
   addModuleOptions(bench, o.settings.module);
   bench.add_option("--set", o.settings.settings,
                    "Start a pin at this value in place of its default: PIN=VALUE, as apply's");
+  addAtOption(bench, o.settings.changes,
+              "Change a pin during each measured round: SECONDS PIN=VALUE, from the round's "
+              "start; the block is split at that sample, as apply's (repeatable)");
   bench.add_option("--clock-pin", o.settings.clockPin,
                    "The audio input that gets the clock patterns (default: \"Next\" where the "
                    "module has one, else its second audio input); the others get noise");
@@ -26,6 +29,8 @@ void addBenchOptions(CLI::App& bench, BenchOptions& o) {
       bench, "--seconds", "Measuring time of each pattern, above 0 and at most 3600 (default 1)",
       [&o](const std::string& t) { o.settings.seconds = finiteNumberOption("--seconds", t); });
   bench.add_flag("--json", o.json, "Print one JSON object instead of the table");
+  addTraceOptions(bench, o.trace);
+  bench.add_flag("--force", o.force, "Replace a --trace file that exists");
 }
 
 }  // namespace semhost

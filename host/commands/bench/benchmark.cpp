@@ -10,7 +10,9 @@
 #include "host/hosting/module_host.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_access.h"
+#include "host/hosting/pin_changes.h"
 #include "host/hosting/pin_values.h"
+#include "host/hosting/render.h"
 #include "host/hosting/startup.h"
 
 namespace semhost {
@@ -23,6 +25,7 @@ constexpr std::int32_t kLeastStretch = 4096;  // samples the block offsets walk 
 constexpr std::int32_t kClockPeriod = 64;
 constexpr int kRoundsPerPattern = 16;
 constexpr int kLeastRounds = 3;
+constexpr double kLongestRound = 3600.0;  // seconds of audio: the latest time of a change
 
 // splitmix64: the same sequence on every build.
 class RandomBits {
@@ -66,11 +69,12 @@ class BlockWalk {
   std::int32_t block_, stretch_, offset_ = 0;
 };
 
-// Seconds that `blocks` runs of `step` take.
+// Seconds that a round of `blocks` runs of `step` takes (its start not timed).
 template <typename Step>
 double secondsFor(Step& step, std::int64_t blocks) {
+  step.startRound();
   const auto start = Clock::now();
-  for (std::int64_t i = 0; i < blocks; ++i) step();
+  for (std::int64_t i = 0; i < blocks; ++i) step.block();
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -91,10 +95,12 @@ double median(std::vector<double> values) {
 // The buffers of a started instance and the two steps that are timed over them.
 class BenchBuffers {
  public:
-  // `clockPin` unset: the copy's source is a buffer of zeros of its own.
+  // `clockPin` unset: the copy's source is a buffer of zeros of its own. `changes` come in every
+  // round of the module, counted from its start.
   BenchBuffers(ModuleHost& host, std::optional<std::int32_t> clockPin, std::int32_t block,
-               std::int32_t stretch)
-      : host_(host),
+               std::int32_t stretch, const std::vector<PinChange>& changes)
+      : splitter_(host, changes, true),
+        changes_(changes),
         source_(clockPin ? 0 : static_cast<std::size_t>(stretch), 0.0f),
         clock_(clockPin ? host.buffer(*clockPin) : source_.data()),
         block_(block),
@@ -110,8 +116,19 @@ class BenchBuffers {
     }
   }
   float* clock() const { return clock_; }
+  // The fewest blocks of a round in which every change falls.
+  std::int64_t blocksHoldingChanges() const {
+    return changes_.empty() ? 1 : changes_.back().sample / block_ + 1;
+  }
 
-  void processBlock() { host_.process(moduleWalk_.next(), block_); }
+  void startRound() {
+    splitter_.restart();
+    roundSample_ = 0;
+  }
+  void processBlock() {
+    splitter_.run(roundSample_, block_, moduleWalk_.next());
+    roundSample_ += block_;
+  }
   void copyBlock() {
     const std::int32_t offset = copyWalk_.next();
     for (float* out : outputs_) {
@@ -120,7 +137,9 @@ class BenchBuffers {
   }
 
  private:
-  ModuleHost& host_;
+  BlockSplitter splitter_;  // the module asleep is processed all the same: its cost is measured
+  const std::vector<PinChange>& changes_;
+  std::int64_t roundSample_ = 0;
   std::vector<float> source_;
   float* clock_;
   std::int32_t block_;
@@ -129,12 +148,25 @@ class BenchBuffers {
   std::vector<float> scratch_;
 };
 
+// The timed steps: a block of the module, a block of the plain copy.
+struct ModuleStep {
+  BenchBuffers& buffers;
+  void startRound() { buffers.startRound(); }
+  void block() { buffers.processBlock(); }
+};
+struct CopyStep {
+  BenchBuffers& buffers;
+  void startRound() {}
+  void block() { buffers.copyBlock(); }
+};
+
 PatternCost measure(ClockPattern pattern, BenchBuffers& buffers, ModuleHost& host,
                     const BenchSettings& settings) {
   const double round = settings.seconds / kRoundsPerPattern;
-  auto processBlock = [&buffers] { buffers.processBlock(); };
-  auto copyBlock = [&buffers] { buffers.copyBlock(); };
-  const std::int64_t moduleBlocks = blocksPerRound(processBlock, round);
+  ModuleStep processBlock{buffers};
+  CopyStep copyBlock{buffers};
+  const std::int64_t moduleBlocks =
+      std::max(blocksPerRound(processBlock, round), buffers.blocksHoldingChanges());
   const std::int64_t copyBlocks = blocksPerRound(copyBlock, round);
   const double samplesPerBlock = settings.blockSize;
   std::vector<double> moduleNs, copyNs;
@@ -191,25 +223,29 @@ std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescrip
   return inputs.size() >= 2 ? inputs[1] : inputs[0];
 }
 
-BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings) {
+BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings, Trace* trace) {
   const ModuleInfo info =
-      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount);
+      readModuleInfo(library, settings.module.moduleIndex, settings.module.pinCount, trace);
   const std::optional<std::int32_t> clockPin =
       settings.clockPin ? pinByName(info.table, *settings.clockPin, PinKind::AudioInput)
                         : defaultClockPin(info.table.pins());
   const auto chosen = assignedValues(info.table, settings.settings, "--set");
+  const std::vector<PinChange> changes = pinChanges(
+      settings.changes, info.table, settings.sampleRate,
+      sampleAt(kLongestRound, settings.sampleRate, "3600 s"), "the longest round (3600 s)");
   const std::int32_t stretch = stretchFor(settings.blockSize);
   const TempDirectory dataDirectory("semhost-bench-");
   HostOptions options;
   options.pinCount = settings.module.pinCount;
   options.dataDirectory = dataDirectory.path();
   options.bufferCapacity = stretch;
+  options.trace = trace;
   ModuleHost host(library, options);
   makeForCommand(host, library.path(), settings.module.moduleIndex);
   host.start(static_cast<float>(settings.sampleRate), settings.blockSize);
   announcePins(host, chosen, {});
   fillNoise(host, clockPin, stretch, settings.sampleRate);
-  BenchBuffers buffers(host, clockPin, settings.blockSize, stretch);
+  BenchBuffers buffers(host, clockPin, settings.blockSize, stretch, changes);
   BenchResult result{info.name, std::nullopt, {}};
   if (!clockPin) {
     result.costs.push_back(measure(kNoClockInput, buffers, host, settings));

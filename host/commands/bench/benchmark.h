@@ -7,6 +7,7 @@
 
 #include "abi/pin_description.h"
 #include "host/common/module_options.h"
+#include "host/hosting/trace.h"
 #include "host/loading/module_library.h"
 
 namespace semhost {
@@ -29,6 +30,7 @@ const char* patternName(ClockPattern pattern);
 struct BenchSettings {
   ModuleChoice module;
   std::vector<std::string> settings;    // "PIN=VALUE": start values in place of the defaults
+  std::vector<std::string> changes;     // --at: "SECONDS", "PIN=VALUE" pairs
   std::optional<std::string> clockPin;  // unset: defaultClockPin
   double sampleRate = 44100.0;
   std::int32_t blockSize = 1024;
@@ -60,11 +62,15 @@ std::optional<std::int32_t> defaultClockPin(const std::vector<vornel::PinDescrip
 // streaming, the other pins at their --set values or declared defaults; its data files resolve
 // in a temporary directory removed afterwards), through blocks of each pattern on the clock
 // input while the other audio inputs carry noise; a module without audio inputs runs once, with
-// no pattern. The module's time per block is measured in rounds that take
-// turns with rounds of the plain copy (the clock input's block copied into every audio output,
-// into a scratch buffer when there is none); each figure is the median of its rounds. The block
-// offsets walk through buffers of at least 4096 samples, so that the clock patterns are not one
-// block repeated. Throws UserError for an unknown --clock-pin, or a module that will not run.
-BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings);
+// no pattern. The --at changes come in every round of the module, counted from its start (the
+// block that holds one split there, as the render splits it; a round holds all of them). The
+// module's time per block is measured in rounds that take turns with rounds of the plain copy (the
+// clock input's block copied into every audio output, into a scratch buffer when there is none);
+// each figure is the median of its rounds. The block offsets walk through buffers of at least 4096
+// samples, so that the clock patterns are not one block repeated. Every call is told to `trace`
+// (none when null), whose process lines are few. Throws UserError for an unknown --clock-pin, or a
+// module that will not run.
+BenchResult runBenchmark(ModuleLibrary& library, const BenchSettings& settings,
+                         Trace* trace = nullptr);
 
 }  // namespace semhost

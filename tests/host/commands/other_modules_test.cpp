@@ -296,7 +296,7 @@ TEST(OtherModules, BenchRunsEveryShape) {
     options.settings.blockSize = 64;
     options.json = true;
     std::ostringstream out;
-    ASSERT_EQ(semhost::runBench(options, out), 0) << c.module;
+    ASSERT_EQ(semhost::runBench(options, nullptr, out), 0) << c.module;
     const auto document = nlohmann::json::parse(out.str());
     EXPECT_EQ(document["clockPin"], c.clockPin) << c.module;
     ASSERT_EQ(document["patterns"].size(), c.patterns) << c.module;

@@ -61,7 +61,7 @@ const char* const kPatterns[] = {"no edges", "clock every 64 samples", "edge eve
 
 TEST(Bench, JsonHasEveryPatternWithFiguresThatAgree) {
   std::ostringstream out;
-  ASSERT_EQ(semhost::runBench(quickRun(true), out), 0);
+  ASSERT_EQ(semhost::runBench(quickRun(true), nullptr, out), 0);
   const auto document = nlohmann::json::parse(out.str());
   EXPECT_EQ(document["name"], "RB_Vornel2");
   EXPECT_EQ(document["clockPin"], "Next");
@@ -83,7 +83,7 @@ TEST(Bench, TableHasAHeaderAndALinePerPattern) {
   std::ostringstream out;
   semhost::BenchOptions options = quickRun(false);
   options.settings.clockPin = "Input";
-  ASSERT_EQ(semhost::runBench(options, out), 0);
+  ASSERT_EQ(semhost::runBench(options, nullptr, out), 0);
   std::istringstream lines(out.str());
   std::string line;
   std::getline(lines, line);
@@ -114,7 +114,7 @@ TEST(Bench, UserErrors) {
     c.change(options.settings);
     std::ostringstream out;
     try {
-      semhost::runBench(options, out);
+      semhost::runBench(options, nullptr, out);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const semhost::UserError& e) {
       EXPECT_NE(std::string(e.what()).find(c.said), std::string::npos) << e.what();
