@@ -223,7 +223,7 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
-  end.doing = CrashGuard::doing();
+  noteWhatChildDid(end);
   if (end.how == ChildEnd::How::Interrupted) {
     end.status = interruptSignal();
   } else if (end.how == ChildEnd::How::Exited) {
