@@ -84,7 +84,8 @@ std::string semhostProgram();
 std::string quotedArgument(const std::string& argument);
 ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits& limits);
 // Readies a second semhost: no dialog for a crash or a missing file, the crash's exception code
-// as its exit status, Ctrl-C and Ctrl-Break left to the supervisor.
+// as its exit status, Ctrl-C and Ctrl-Break left to the supervisor, and the crash guard's state
+// shared with it, by which it times each call into the module.
 void prepareSecondSemhost();
 
 // In the second semhost of a supervised child: the handle of the output file at `path` (as
