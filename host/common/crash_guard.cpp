@@ -20,6 +20,9 @@ struct RunState {
   Doing doing = Doing::Phase;
   char phase[96] = "while loading the module";  // a copy: another process reads it
   std::int64_t block = 0, first = 0, last = 0;
+  char call[48] = "";
+  char callDetail[64] = "";
+  volatile bool betweenCalls = false;
   volatile std::uint64_t steps = 0;
 };
 
@@ -29,13 +32,28 @@ volatile std::sig_atomic_t interrupt = 0;
 
 void onInterrupt(int signal) { interrupt = signal; }
 
-void changed() { runState->steps = runState->steps + 1; }
+void changed() {
+  runState->betweenCalls = false;
+  runState->steps = runState->steps + 1;
+}
+
+template <std::size_t size>
+void copyText(char (&to)[size], const char* from) {
+  std::strncpy(to, from, size - 1);
+  to[size - 1] = '\0';
+}
+
+template <std::size_t size>
+std::string textOf(const char (&text)[size]) {
+  return std::string(text, strnlen(text, size));
+}
 
 }  // namespace
 
 void CrashGuard::during(const char* phase) {
   runState->doing = Doing::Phase;
-  std::strncpy(runState->phase, phase, sizeof runState->phase - 1);
+  copyText(runState->phase, phase);
+  runState->call[0] = '\0';
   changed();
 }
 
@@ -44,14 +62,31 @@ void CrashGuard::inBlock(std::int64_t block, std::int64_t first, std::int64_t la
   runState->block = block;
   runState->first = first;
   runState->last = last;
+  runState->call[0] = '\0';
   changed();
 }
 
 void CrashGuard::atChange(std::int64_t sample) {
   runState->doing = Doing::Change;
   runState->first = sample;
+  runState->call[0] = '\0';
   changed();
 }
+
+void CrashGuard::intoModule(const char* call, const char* detail) {
+  copyText(runState->call, call);
+  copyText(runState->callDetail, detail);
+  changed();
+}
+
+void CrashGuard::outOfModule() {
+  changed();
+  runState->betweenCalls = true;
+}
+
+std::string CrashGuard::call() { return textOf(runState->call); }
+std::string CrashGuard::callDetail() { return textOf(runState->callDetail); }
+bool CrashGuard::betweenCalls() { return runState->betweenCalls; }
 
 std::size_t CrashGuard::stateSize() { return sizeof(RunState); }
 
@@ -60,7 +95,7 @@ void CrashGuard::shareState(void* memory) { runState = new (memory) RunState(own
 std::string CrashGuard::doing() {
   const RunState state = *runState;
   switch (state.doing) {
-    case Doing::Phase: return std::string(state.phase, strnlen(state.phase, sizeof state.phase));
+    case Doing::Phase: return textOf(state.phase);
     case Doing::Block:
       return "in block " + std::to_string(state.block) + " (samples " +
              std::to_string(state.first) + " to " + std::to_string(state.last) + ")";

@@ -19,6 +19,18 @@ class CrashGuard {
   // ...or the pin change at `sample`.
   static void atChange(std::int64_t sample);
 
+  // A call into the module begins: `call` names it ("the process entry"), `detail` says what it
+  // was given ("1024 samples at offset 100", or ""). Both are copied, nothing is allocated.
+  static void intoModule(const char* call, const char* detail);
+  // The call returned: the host works until the next step, which no call limit times.
+  static void outOfModule();
+  // The call the run is in or last returned from, and its detail; "" in a phase, block or
+  // change the run was told of since.
+  static std::string call();
+  static std::string callDetail();
+  // Whether the run is in host work after a call returned, rather than in a call or a phase.
+  static bool betweenCalls();
+
   // Moves what the run does into `memory` (stateSize() bytes, shared with the supervisor), so
   // that the supervisor can name it when the child crashes or hangs.
   static std::size_t stateSize();

@@ -23,13 +23,20 @@ ChildEnd::How ChildWatch::verdict() {
   };
   if (interruptSignal() != 0) return ChildEnd::How::Interrupted;
   if (passed(started_, limits_.totalMs)) return ChildEnd::How::TimedOut;
-  if (CrashGuard::steps() != steps_) {
+  if (CrashGuard::steps() != steps_ || CrashGuard::betweenCalls()) {
+    stepped_ = stepped_ || CrashGuard::steps() != steps_;
     steps_ = CrashGuard::steps();
     lastStep_ = Clock::now();
-  } else if (passed(lastStep_, limits_.callMs)) {
+  } else if (stepped_ && passed(lastStep_, limits_.callMs)) {
     return ChildEnd::How::CallTimedOut;
   }
   return ChildEnd::How::Exited;
+}
+
+void noteWhatChildDid(ChildEnd& end) {
+  end.doing = CrashGuard::doing();
+  end.call = CrashGuard::call();
+  end.callDetail = CrashGuard::callDetail();
 }
 
 int runChildWork(const std::function<int(int)>& work, int reportFd) {

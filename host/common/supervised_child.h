@@ -16,11 +16,13 @@ struct ChildLimits {
 // How a supervised child ended.
 struct ChildEnd {
   enum class How { Exited, Crashed, TimedOut, CallTimedOut, Interrupted } how = How::Exited;
-  int status = 0;      // Exited: the exit status; Crashed: the signal or exception code;
-                       // Interrupted: the signal that asked to stop
-  std::string report;  // what the child wrote to its report channel
-  std::string doing;   // what the child was doing at its end, as the crash guard was told
-  std::string loader;  // the first line the loader wrote, if the child ended abnormally (Linux)
+  int status = 0;          // Exited: the exit status; Crashed: the signal or exception code;
+                           // Interrupted: the signal that asked to stop
+  std::string report;      // what the child wrote to its report channel
+  std::string doing;       // what the child was doing at its end, as the crash guard was told
+  std::string call;        // the call into the module it was in or last made ("the process entry")
+  std::string callDetail;  // what that call was given ("1024 samples at offset 100"), or ""
+  std::string loader;      // the first line the loader wrote, if the child ended abnormally (Linux)
   // "SIGSEGV", or with `described` "SIGSEGV (Segmentation fault)"; on Windows "access
   // violation", or "exception 0xC0000005 (access violation)".
   std::string crashName(bool described) const;
@@ -49,8 +51,13 @@ int reportInterrupted(int signal);
 // the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
 int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
 
+// Fills in `end` what the crash guard of the child that ended was last told.
+void noteWhatChildDid(ChildEnd& end);
+
 // Decides, at each look at a running child, whether it must be stopped: an interrupt came, the
-// whole limit passed, or the crash guard was told of no step for the call limit.
+// whole limit passed, or the crash guard was told of no step for the call limit while the child
+// was not in host work between calls. The call limit counts from the child's first step: before
+// it the child runs only semhost's own start-up.
 class ChildWatch {
  public:
   explicit ChildWatch(const ChildLimits& limits);
@@ -62,6 +69,7 @@ class ChildWatch {
   ChildLimits limits_;
   Clock::time_point started_, lastStep_;
   std::uint64_t steps_;
+  bool stepped_ = false;
 };
 
 // What a supervised child runs on either system: `work`, an exception out of it said in one line
@@ -76,7 +84,8 @@ std::string semhostProgram();
 std::string quotedArgument(const std::string& argument);
 ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits& limits);
 // Readies a second semhost: no dialog for a crash or a missing file, the crash's exception code
-// as its exit status, Ctrl-C and Ctrl-Break left to the supervisor.
+// as its exit status, Ctrl-C and Ctrl-Break left to the supervisor, and the crash guard's state
+// shared with it, by which it times each call into the module.
 void prepareSecondSemhost();
 
 // In the second semhost of a supervised child: the handle of the output file at `path` (as

@@ -27,15 +27,17 @@ constexpr int kPollMs = 20;
 
 int loaderFd = -1;  // in the child: the pipe that the loader's messages go to
 
-// The crash guard's state, shared with every child: made once, before the first fork.
+// The crash guard's state, shared with every child: the memory made once, before the first
+// fork, and started afresh for each child, so that none sees what the one before was doing.
 void shareRunState() {
-  static bool shared = false;
-  if (shared) return;
-  void* memory = mmap(nullptr, CrashGuard::stateSize(), PROT_READ | PROT_WRITE,
+  static void* memory = nullptr;
+  if (memory == nullptr) {
+    void* made = mmap(nullptr, CrashGuard::stateSize(), PROT_READ | PROT_WRITE,
                       MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw UserError(std::string("cannot share memory: ") + strerror(errno));
+    if (made == MAP_FAILED) throw UserError(std::string("cannot share memory: ") + strerror(errno));
+    memory = made;
+  }
   CrashGuard::shareState(memory);
-  shared = true;
 }
 
 // Dies with semhost and leaves no core file; a fatal signal ends it as it comes, so that the
@@ -138,7 +140,7 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
   }
   drain(report.read, end.report);
   drain(loader.read, loaderText);
-  end.doing = CrashGuard::doing();
+  noteWhatChildDid(end);
   if (end.how == ChildEnd::How::Interrupted) {
     end.status = interruptSignal();
   } else if (end.how == ChildEnd::How::Exited) {

@@ -69,9 +69,6 @@ BOOL WINAPI ignoreConsoleEvent(DWORD) { return TRUE; }
 
 [[noreturn]] void serve(const std::function<int(int)>& work, const Inheritance& from) {
   prepareSecondSemhost();
-  if (void* memory = MapViewOfFile(from.state, FILE_MAP_WRITE, 0, 0, CrashGuard::stateSize())) {
-    CrashGuard::shareState(memory);
-  }
   const int reportFd = _open_osfhandle(reinterpret_cast<std::intptr_t>(from.report), 0);
   const int status = runChildWork(work, reportFd);
   if (reportFd >= 0) _close(reportFd);
@@ -128,6 +125,11 @@ void prepareSecondSemhost() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(&endWithException);
   SetConsoleCtrlHandler(&ignoreConsoleEvent, TRUE);
+  const Inheritance* from = inherited();
+  if (from == nullptr) return;
+  if (void* memory = MapViewOfFile(from->state, FILE_MAP_WRITE, 0, 0, CrashGuard::stateSize())) {
+    CrashGuard::shareState(memory);
+  }
 }
 
 std::string semhostProgram() {
@@ -223,7 +225,7 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
-  end.doing = CrashGuard::doing();
+  noteWhatChildDid(end);
   if (end.how == ChildEnd::How::Interrupted) {
     end.status = interruptSignal();
   } else if (end.how == ChildEnd::How::Exited) {

@@ -1,12 +1,14 @@
 #include "host/hosting/module_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "host/hosting/allocation_count.h"
 
+#include "host/common/crash_guard.h"
 #include "host/common/user_error.h"
 #include "host/hosting/pin_access.h"
 
@@ -27,13 +29,35 @@ ModuleHost* hostBeingMade = nullptr;
 
 }  // namespace
 
+namespace {
+
+// Tells the crash guard that a call into the module runs, for as long as one lives, so that the
+// supervisor times each call on its own and names the one that did not return.
+class CallInModule {
+ public:
+  CallInModule(const char* call, const char* detail) { CrashGuard::intoModule(call, detail); }
+  ~CallInModule() { CrashGuard::outOfModule(); }
+  CallInModule(const CallInModule&) = delete;
+  CallInModule& operator=(const CallInModule&) = delete;
+};
+
+}  // namespace
+
 template <typename Call>
-auto ModuleHost::watched(const Call& call, const char* name, std::int32_t number) {
+auto ModuleHost::watched(const Call& call, const char* name, std::int32_t number,
+                         const char* detail) {
+  char named[32];  // formatted, not allocated: the module's allocation calls are counted
+  if (number < 0) {
+    std::snprintf(named, sizeof named, "%s", name);
+  } else {
+    std::snprintf(named, sizeof named, "%s %d", name, static_cast<int>(number));
+  }
+  const CallInModule inModule(named, detail);
   CallWatch* watch = options_.callWatch;
   if (watch == nullptr) return call();
   watch->before(*this);
   const auto result = call();
-  watch->after(*this, number < 0 ? std::string(name) : name + (" " + std::to_string(number)));
+  watch->after(*this, named);
   return result;
 }
 
@@ -72,6 +96,9 @@ std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::
                                   void* pointer, float opt) {
   vornel::HostRecord& record = liveRecord();
   const auto code = static_cast<std::int32_t>(command);
+  char detail[48];
+  std::snprintf(detail, sizeof detail, "index %d, value %d", static_cast<int>(index),
+                static_cast<int>(value));
   return watched(
       [&] {
         if (options_.trace != nullptr) options_.trace->begin();
@@ -82,7 +109,7 @@ std::intptr_t ModuleHost::command(HostCommand command, std::int32_t index, std::
         if (command == HostCommand::Close) forget();  // the record went with the instance
         return result;
       },
-      "command", code);
+      "command", code, detail);
 }
 
 const std::vector<vornel::PinDescription>& ModuleHost::describePins() {
@@ -131,6 +158,9 @@ void ModuleHost::forget() {
 
 void ModuleHost::process(std::int32_t offset, std::int32_t count) {
   vornel::HostRecord& record = liveRecord();
+  char detail[48];
+  std::snprintf(detail, sizeof detail, "%d samples at offset %d", static_cast<int>(count),
+                static_cast<int>(offset));
   watched(
       [&] {
         if (options_.trace != nullptr) options_.trace->begin();
@@ -138,7 +168,7 @@ void ModuleHost::process(std::int32_t offset, std::int32_t count) {
         if (options_.trace != nullptr) options_.trace->process(offset, count);
         return 0;
       },
-      "the process entry");
+      "the process entry", -1, detail);
 }
 
 void ModuleHost::sendEvent(const vornel::HostEvent& event) {

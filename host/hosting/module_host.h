@@ -144,9 +144,11 @@ class ModuleHost {
   std::intptr_t pinBuffer(std::int32_t pin);  // the answer to GetPinBuffer
   std::intptr_t resolvePath(std::int32_t pin, std::int32_t size, void* buffer);
   vornel::HostRecord& liveRecord() const;
-  // Runs `call` into the module between the call watch's before and after.
+  // Runs `call` into the module as the one named `name` (with `number`, unless negative), given
+  // `detail`: the crash guard is told of it, the call watch before and after it.
   template <typename Call>
-  auto watched(const Call& call, const char* name, std::int32_t number = -1);
+  auto watched(const Call& call, const char* name, std::int32_t number = -1,
+               const char* detail = "");
   void forget();  // drops the record: the host no longer reaches the instance
   bool inTable(std::int32_t pin) const;  // pin is a filled entry of the table
   template <typename Value>

@@ -136,7 +136,7 @@ class CheckRunner {
   const ValidateOptions& options() const { return options_; }
 
   CheckResult run(const CheckJob& job) {
-    if (!options_.inProcess) return withTrail(job, runInCheckProcess(job, options_.timeoutMs));
+    if (!options_.inProcess) return withTrail(job, runInCheckProcess(job, checkLimits(options_)));
     if (!loadTried_) {
       library_ = ModuleLibrary::load(job.modulePath, loadError_);
       loadTried_ = true;
@@ -160,7 +160,9 @@ void printHeader(const ValidateOptions& options, std::size_t checks, std::ostrea
   if (options.inProcess) {
     out << "all in this process\n";
   } else {
-    out << "each in its own process (timeout " << options.timeoutMs << " ms)\n";
+    out << "each in its own process (timeout " << options.timeoutMs << " ms";
+    if (options.callTimeoutMs != 0) out << ", " << options.callTimeoutMs << " ms per call";
+    out << ")\n";
   }
 }
 

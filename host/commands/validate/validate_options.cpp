@@ -139,6 +139,17 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
           "Time each check may take in its own process before it fails as timed out (default " +
               std::to_string(o.timeoutMs) + ")")
       ->type_name("MS");
+  validate
+      .add_option_function<std::string>(
+          "--call-timeout-ms",
+          [&o](const std::string& text) {
+            o.callTimeoutMs = static_cast<std::uint32_t>(
+                wholeNumberOption("--call-timeout-ms", text, 0, 3600000));
+          },
+          "Time one call into the module may take before its check fails naming the call; a "
+          "check with much to do is not failed for its length (default " +
+              std::to_string(o.callTimeoutMs) + ", 0: no limit)")
+      ->type_name("MS");
   validate.add_flag("--bit-exact", o.bitExact,
                     "float-modes fails, not warns, when an output's bits differ under another "
                     "floating-point mode (for modules that copy bits)");
@@ -155,6 +166,13 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
   addTraceOptions(validate, o.trace);
   validate.add_option("--child-dir", o.childDirectory)->group("");
   validate.add_flag("--child-survey", o.surveyTypes)->group("");
+}
+
+ChildLimits checkLimits(const ValidateOptions& options) {
+  ChildLimits limits;
+  limits.totalMs = options.timeoutMs;
+  limits.callMs = options.callTimeoutMs;
+  return limits;
 }
 
 }  // namespace semhost

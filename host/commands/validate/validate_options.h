@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/common/module_options.h"
+#include "host/common/supervised_child.h"
 
 namespace CLI {
 class App;
@@ -28,7 +29,8 @@ struct ValidateOptions {
   std::vector<double> sampleRates = {44100.0, 8000.0,  11025.0,  22050.0,  32000.0, 48000.0,
                                      88200.0, 96000.0, 176400.0, 192000.0, 44099.5};
   std::uint32_t strictness = 2;
-  std::uint32_t timeoutMs = 30000;  // the longest checks at strictness 3 under wine take seconds
+  std::uint32_t timeoutMs = 30000;     // the longest checks at strictness 3 under wine take seconds
+  std::uint32_t callTimeoutMs = 2000;  // one call into the module; 0 = no limit
   bool bitExact = false;
   bool inProcess = false;
   std::string reportPath;  // JSON, "" = none
@@ -47,6 +49,9 @@ inline constexpr double kHighestSampleRate = 10e6;
 // Registers validate's arguments on its subcommand. Numbers are read whole (spaces around them
 // allowed); a malformed or out-of-range one is a CLI::ValidationError naming the option.
 void addValidateOptions(CLI::App& validate, ValidateOptions& options);
+
+// What each check's process may take: the whole check, and each call into the module.
+ChildLimits checkLimits(const ValidateOptions& options);
 
 // The text of a list option that reads back as the same values, for the second semhost.
 std::string blockSizesText(const std::vector<std::int32_t>& sizes);

@@ -11,6 +11,15 @@ namespace semhost {
 
 namespace {
 
+// "the process entry did not return within 2000 ms (1024 samples at offset 100)", or for a
+// hang outside any call (the system loader) what the run was doing.
+std::string callTimedOut(const ChildEnd& end, std::uint32_t callMs) {
+  const std::string within = " within " + std::to_string(callMs) + " ms";
+  if (end.call.empty()) return "the module did not return" + within + " " + end.doing;
+  return end.call + " did not return" + within +
+         (end.callDetail.empty() ? "" : " (" + end.callDetail + ")");
+}
+
 // The types go in a file of their own, whatever the check then does; should asking crash or
 // hang, the trail names the survey.
 void writeModuleTypes(const CheckJob& job, ModuleLibrary& library) {
@@ -113,13 +122,13 @@ int runAsCheckProcess(const CheckJob& job) {
   return out.flush() ? 0 : 1;
 }
 
-CheckResult resultOfCheckProcess(const ChildEnd& end, std::uint32_t timeoutMs,
+CheckResult resultOfCheckProcess(const ChildEnd& end, const ChildLimits& limits,
                                  const std::string& line) {
   switch (end.how) {
     case ChildEnd::How::Interrupted: throw Interrupted{end.status};
     case ChildEnd::How::TimedOut:
-    case ChildEnd::How::CallTimedOut:
-      return fail("timed out after " + std::to_string(timeoutMs) + " ms");
+      return fail("timed out after " + std::to_string(limits.totalMs) + " ms");
+    case ChildEnd::How::CallTimedOut: return fail(callTimedOut(end, limits.callMs));
     case ChildEnd::How::Crashed: return fail("crashed with " + end.crashName(true));
     case ChildEnd::How::Exited: break;
   }

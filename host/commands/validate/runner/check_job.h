@@ -53,15 +53,16 @@ CheckResult runCheck(const CheckJob& job, ModuleLibrary& library);
 // not load fails the check with the loader's reason.
 CheckResult loadAndRunCheck(const CheckJob& job);
 
-// Runs the check in a supervised child (supervised_child) that loads the module itself, waiting
-// at most `timeoutMs`: a crash (naming the signal or exception) or a hang fails this check only;
+// Runs the check in a supervised child (supervised_child) that loads the module itself, within
+// `limits`: a crash (naming the signal or exception), a call into the module that outlasts the
+// call limit (naming the call) or a check that outlasts the whole limit fails this check only;
 // SIGINT or SIGTERM kill it and throw Interrupted. Linux forks; Windows starts a second semhost
 // (see runAsCheckProcess).
-CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs);
+CheckResult runInCheckProcess(const CheckJob& job, const ChildLimits& limits);
 
 // The result of a check from how its supervised child ended and the result line it left; throws
 // Interrupted when SIGINT or SIGTERM ended it.
-CheckResult resultOfCheckProcess(const ChildEnd& end, std::uint32_t timeoutMs,
+CheckResult resultOfCheckProcess(const ChildEnd& end, const ChildLimits& limits,
                                  const std::string& line);
 
 // The second semhost that Windows' runInCheckProcess starts: runs the job's check and writes

@@ -43,14 +43,12 @@ void limitResources(std::uint32_t timeoutMs) {
 
 }  // namespace
 
-CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
-  ChildLimits limits;
-  limits.totalMs = timeoutMs;
+CheckResult runInCheckProcess(const CheckJob& job, const ChildLimits& limits) {
   ChildEnd end;
   try {
     end = superviseChild(
         [&](int reportFd) {
-          if (job.check->limited) limitResources(timeoutMs);
+          if (job.check->limited) limitResources(limits.totalMs);
           writeAll(reportFd, resultLine(loadAndRunCheck(job)));
           return 0;
         },
@@ -58,7 +56,7 @@ CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
   } catch (const UserError& e) {
     return fail(e.what());
   }
-  return resultOfCheckProcess(end, timeoutMs, end.report);
+  return resultOfCheckProcess(end, limits, end.report);
 }
 
 // The supervised child is readied by superviseChild itself.

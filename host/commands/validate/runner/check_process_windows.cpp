@@ -15,15 +15,27 @@ namespace semhost {
 
 namespace {
 
-std::string commandArguments(const CheckJob& job) {
-  std::vector<std::string> arguments = {"validate",       job.modulePath,
-                                        "--module",       std::to_string(job.moduleIndex),
-                                        "--only",         job.check->name,
-                                        "--seed",         std::to_string(job.seed),
-                                        "--strictness",   std::to_string(job.strictness),
-                                        "--block-sizes",  blockSizesText(job.blockSizes),
-                                        "--sample-rates", sampleRatesText(job.sampleRates),
-                                        "--child-dir",    job.workDirectory};
+std::string commandArguments(const CheckJob& job, const ChildLimits& limits) {
+  std::vector<std::string> arguments = {"validate",
+                                        job.modulePath,
+                                        "--module",
+                                        std::to_string(job.moduleIndex),
+                                        "--only",
+                                        job.check->name,
+                                        "--seed",
+                                        std::to_string(job.seed),
+                                        "--strictness",
+                                        std::to_string(job.strictness),
+                                        "--block-sizes",
+                                        blockSizesText(job.blockSizes),
+                                        "--sample-rates",
+                                        sampleRatesText(job.sampleRates),
+                                        "--timeout-ms",
+                                        std::to_string(limits.totalMs),
+                                        "--call-timeout-ms",
+                                        std::to_string(limits.callMs),
+                                        "--child-dir",
+                                        job.workDirectory};
   if (job.bitExact) arguments.push_back("--bit-exact");
   if (job.surveyTypes) arguments.push_back("--child-survey");
   if (job.trace) {
@@ -46,16 +58,14 @@ std::string readResult(const std::string& path) {
 
 void prepareCheckProcess() { prepareSecondSemhost(); }
 
-CheckResult runInCheckProcess(const CheckJob& job, std::uint32_t timeoutMs) {
-  ChildLimits limits;
-  limits.totalMs = timeoutMs;
+CheckResult runInCheckProcess(const CheckJob& job, const ChildLimits& limits) {
   ChildEnd end;
   try {
-    end = superviseSecondSemhost(commandArguments(job), limits);
+    end = superviseSecondSemhost(commandArguments(job, limits), limits);
   } catch (const UserError& e) {
     return fail(e.what());
   }
-  return resultOfCheckProcess(end, timeoutMs, readResult(job.resultFile()));
+  return resultOfCheckProcess(end, limits, readResult(job.resultFile()));
 }
 
 }  // namespace semhost

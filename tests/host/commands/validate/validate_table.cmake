@@ -43,6 +43,7 @@ semhost_validate_test(semhost_validate_module_strictness_1 STATUS 0
   ARGS --seed 3 --strictness 1 ${module}
   EXPECT PASS block-bounds "12 block sizes up to 8192"
   SETTINGS "-DSTDOUT_ABSENT=parameter-storm|process-speed|lifecycle-memory|data-file-round-trip")
+# The storm at strictness 3 takes longer than the default call limit, its calls each far less.
 semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
   ARGS --seed 4 --strictness 3 --only parameter-storm,data-file-round-trip ${module}
   EXPECT PASS data-file-round-trip "12 states saved on close"
@@ -106,7 +107,14 @@ validate_fault(writes-before-block FAIL block-bounds
 validate_fault(writes-into-input FAIL block-bounds
                "block of 1 at offset 0: input \"Input\" buffer modified at index 0")
 validate_fault(crashes-at-11025-hz FAIL sample-rates "${crash}")
-validate_fault(hangs-at-offset-100 FAIL block-bounds "timed out after 3000 ms" --timeout-ms 3000)
+# A hang is ended by the call limit, naming the call, long before the check's whole limit; with
+# no call limit, by the whole limit.
+validate_fault(hangs-at-offset-100 FAIL block-bounds "timed out after 3000 ms"
+               --call-timeout-ms 0 --timeout-ms 3000)
+semhost_validate_test(semhost_validate_hangs-at-offset-100_call_limit STATUS 1
+  ARGS --seed 1 --call-timeout-ms 500 --timeout-ms 60000 $<TARGET_FILE:broken_hangs-at-offset-100>
+  EXPECT FAIL block-bounds
+         "the process entry did not return within 500 ms \\(0 samples at offset 100\\)")
 validate_fault(outputs-nan FAIL finite-output
                "output \"Output\" sample 0 of block 0 \\(blocks of 1\\) is 0x[0-9A-F]+ \\(NaN\\)")
 if(DEFINED uncounted)
@@ -155,8 +163,8 @@ validate_fault(crashes-on-value-event FAIL parameter-storm
 validate_fault(crashes-above-100 FAIL parameter-storm
                "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; ${repeat}crashes-above-100.sem\n")
 validate_fault(hangs-below-minus-100 FAIL parameter-storm
-               "timed out after 3000 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
-               --timeout-ms 3000)
+               "the event entry did not return within 500 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
+               --call-timeout-ms 500)
 validate_fault(sends-bad-request-0 FAIL requests
                "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
 validate_fault(changes-routine-unannounced FAIL process-announced
