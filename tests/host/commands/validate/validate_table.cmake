@@ -44,8 +44,15 @@ semhost_validate_test(semhost_validate_module_strictness_1 STATUS 0
   EXPECT PASS block-bounds "12 block sizes up to 8192"
   SETTINGS "-DSTDOUT_ABSENT=parameter-storm|process-speed|lifecycle-memory|data-file-round-trip")
 # The storm at strictness 3 takes longer than the default call limit, its calls each far less.
+# Its longest call, a "Queue Length" of about 115 million slots, takes 0.4-0.7 s; under the
+# sanitizers, which fill new memory, it takes over 2 s, so that build gives calls more time.
+set(storm_call_limit)
+if(VORNEL_SANITIZERS)
+  set(storm_call_limit --call-timeout-ms 20000)
+endif()
 semhost_validate_test(semhost_validate_module_strictness_3 STATUS 0
-  ARGS --seed 4 --strictness 3 --only parameter-storm,data-file-round-trip ${module}
+  ARGS --seed 4 --strictness 3 --only parameter-storm,data-file-round-trip ${storm_call_limit}
+       ${module}
   EXPECT PASS data-file-round-trip "12 states saved on close"
   SETTINGS "-DSTDOUT_MATCH=PASS  parameter-storm: every pin's edge values, then 30000 random steps")
 
