@@ -30,7 +30,17 @@ RunState ownState;
 RunState* runState = &ownState;
 volatile std::sig_atomic_t interrupt = 0;
 
+#if defined(_WIN32)
+// Ctrl-C and Ctrl-Break come as console events, each in a thread of their own; the C runtime's
+// signal() is not relied on, since not every msvcrt turns Ctrl-Break into SIGBREAK.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event == CTRL_C_EVENT) interrupt = SIGINT;
+  if (event == CTRL_BREAK_EVENT) interrupt = SIGTERM;
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+}
+#else
 void onInterrupt(int signal) { interrupt = signal; }
+#endif
 
 void changed() {
   runState->betweenCalls = false;
@@ -108,9 +118,7 @@ std::uint64_t CrashGuard::steps() { return runState->steps; }
 
 void catchInterrupts() {
 #if defined(_WIN32)
-  std::signal(SIGINT, &onInterrupt);
-  std::signal(SIGTERM, &onInterrupt);
-  std::signal(SIGBREAK, [](int) { interrupt = SIGTERM; });
+  SetConsoleCtrlHandler(&onConsoleEvent, TRUE);
 #else
   struct sigaction action {};
   action.sa_handler = &onInterrupt;

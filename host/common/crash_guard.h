@@ -41,8 +41,9 @@ class CrashGuard {
   static std::uint64_t steps();
 };
 
-// SIGINT and SIGTERM (Ctrl-C, a kill; on Windows also Ctrl-Break, answered as SIGTERM) ask the
-// run to stop: the handler only notes the signal, which the supervisor asks for while it waits.
+// SIGINT and SIGTERM (Ctrl-C, a kill; on Windows the console's Ctrl-C and Ctrl-Break, answered as
+// SIGINT and SIGTERM) ask the run to stop: the handler only notes the signal, which the
+// supervisor asks for while it waits.
 void catchInterrupts();
 // The signal that asked to stop, or 0.
 int interruptSignal();

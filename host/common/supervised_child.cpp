@@ -10,7 +10,14 @@ namespace semhost {
 
 namespace {
 
-const char* interruptName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+// What the user did, as the one line names it.
+const char* interruptName(int signal) {
+#if defined(_WIN32)
+  return signal == SIGINT ? "Ctrl-C" : "Ctrl-Break";
+#else
+  return signal == SIGINT ? "SIGINT" : "SIGTERM";
+#endif
+}
 
 }  // namespace
 

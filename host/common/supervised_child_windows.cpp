@@ -95,6 +95,21 @@ std::string readAvailable(HANDLE pipe) {
   return text;
 }
 
+// The job every second semhost runs in: closed with this process, whatever ends it, it kills
+// them, so that no child outlives its supervisor.
+HANDLE childrenJob() {
+  static const HANDLE job = [] {
+    HANDLE made = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (made != nullptr) {
+      SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return made;
+  }();
+  return job;
+}
+
 struct Handle {
   HANDLE value = nullptr;
   ~Handle() {
@@ -198,13 +213,15 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
   const DWORD startError = GetLastError();
   SetEnvironmentVariableA(kChildVariable, nullptr);
   if (!started) {
     throw UserError("cannot start the module's process: error " + std::to_string(startError));
   }
+  AssignProcessToJobObject(childrenJob(), process.hProcess);
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   CloseHandle(reportWrite.value);
   reportWrite.value = nullptr;
@@ -226,6 +243,9 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
   noteWhatChildDid(end);
+  // A console event reaches the child too: one that ended it before it could ignore the event
+  // ended the run.
+  if (interruptSignal() != 0) end.how = ChildEnd::How::Interrupted;
   if (end.how == ChildEnd::How::Interrupted) {
     end.status = interruptSignal();
   } else if (end.how == ChildEnd::How::Exited) {

@@ -181,6 +181,30 @@ if(NOT WIN32)
     SETTINGS -DSIGNAL=INT -DSIGNAL_AFTER=0.5 -DONLY_FILES=
              "-DSTDERR_MATCH=^semhost: SIGINT: the run was cancelled")
 endif()
+if(WIN32)
+  # Ctrl-C and Ctrl-Break, given to semhost and its child as a console gives them, while a module
+  # hangs and while our module renders: the run ends (console_event waits 5 s for it, else 124),
+  # the module is not closed (its data file as it was), no file is left.
+  foreach(event "ctrl-c;130;Ctrl-C" "ctrl-break;143;Ctrl-Break")
+    list(GET event 0 spelling)
+    list(GET event 1 status)
+    list(GET event 2 name)
+    string(MAKE_C_IDENTIFIER "${spelling}" id)
+    set(cancelled "^semhost: ${name}: the run was cancelled; no output was written and the module was not closed\n$")
+    semhost_cli_test(semhost_apply_hung_module_ended_by_${id} STATUS ${status}
+      THROUGH $<TARGET_FILE:console_event> ${spelling} 500 ARGS ${hang_args}
+      SETTINGS -DONLY_FILES= -DSTDERR_LINES=1 "-DSTDERR_MATCH=${cancelled}")
+    semhost_cli_test(semhost_apply_cancelled_by_${id} STATUS ${status}
+      THROUGH $<TARGET_FILE:console_event> ${spelling} 1000
+      ARGS apply ${module} --seconds 100000 --audio Input=noise --audio Next=clock:100
+           "--set=Use File?=Yes" -o out.wav --plot out.svg --quiet
+      SETTINGS -DKEEP_FILES=${data_file} -DSTDERR_LINES=1 "-DSTDERR_MATCH=${cancelled}")
+  endforeach()
+  semhost_cli_test(semhost_validate_hung_check_ended_by_ctrl_break STATUS 143
+    THROUGH $<TARGET_FILE:console_event> ctrl-break 500
+    ARGS validate --only block-bounds $<TARGET_FILE:broken_hangs-at-offset-100>
+    SETTINGS -DONLY_FILES= "-DSTDERR_MATCH=^semhost: Ctrl-Break: the run was cancelled")
+endif()
 semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
   SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
