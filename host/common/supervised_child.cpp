@@ -54,10 +54,14 @@ int runChildWork(const std::function<int(int)>& work, int reportFd) {
     std::cerr << "semhost: " << e.what() << '\n';
     status = 2;
   }
+  flushStandardStreams();
+  return status;
+}
+
+void flushStandardStreams() {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  return status;
 }
 
 int reportInterrupted(int signal) {

@@ -51,6 +51,15 @@ int reportInterrupted(int signal);
 // the system loader or a call that passed `callTimeoutMs`, or 128 + the signal for an interrupt.
 int runSupervisedCommand(const std::function<int()>& work, std::uint32_t callTimeoutMs);
 
+// In a supervised child, inside a call from the module: ends the child at once with `status`, the
+// standard streams flushed, so that the module runs no more code (no exit handlers, no unloading)
+// and never sees an answer to what it asked.
+[[noreturn]] void endSupervisedChild(int status);
+
+// Writes out what the standard streams hold, before a child starts (which would write it twice)
+// or ends.
+void flushStandardStreams();
+
 // Fills in `end` what the crash guard of the child that ended was last told.
 void noteWhatChildDid(ChildEnd& end);
 

@@ -102,9 +102,7 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
   shareRunState();
   Pipe report, loader;
   // Whatever is buffered would otherwise be written twice, by both processes.
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  flushStandardStreams();
   const pid_t child = fork();
   if (child < 0) {
     throw UserError(std::string("cannot start the module's process: ") + strerror(errno));
@@ -159,6 +157,11 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
     std::cerr << loaderText;  // the loader's warnings, for a module that loaded
   }
   return end;
+}
+
+void endSupervisedChild(int status) {
+  flushStandardStreams();
+  _exit(status);
 }
 
 LoaderMessages::LoaderMessages() {

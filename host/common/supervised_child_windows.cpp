@@ -201,9 +201,7 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
         numberOf(inheritable(reinterpret_cast<HANDLE>(_get_osfhandle(fd)))) + " " + path + "\n";
   }
   SetEnvironmentVariableA(kChildVariable, variable.c_str());
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
+  flushStandardStreams();
   const std::string program = semhostProgram();
   std::string line = quotedArgument(program) + " " + arguments;
   STARTUPINFOA startup{};
@@ -254,6 +252,13 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
     end.status = static_cast<int>(code);
   }
   return end;
+}
+
+void endSupervisedChild(int status) {
+  flushStandardStreams();
+  // Not ExitProcess, which would call the module's DllMain. Ending this process, it never returns.
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  __builtin_unreachable();
 }
 
 LoaderMessages::LoaderMessages() {}

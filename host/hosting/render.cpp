@@ -67,7 +67,7 @@ void BlockSplitter::applyChangesAt(std::int64_t sample) {
 }
 
 RenderResult renderBlocks(ModuleHost& host, const RenderPlan& plan, const BlockReceiver& receive,
-                          const std::function<bool(std::int64_t done)>& keepGoing) {
+                          const std::function<void(std::int64_t done)>& progress) {
   std::vector<AudioPin> pins = audioPins(host, plan);
   std::vector<const float*> blockPins(pins.size());
   BlockSplitter runner(host, plan.changes, false);
@@ -90,10 +90,9 @@ RenderResult renderBlocks(ModuleHost& host, const RenderPlan& plan, const BlockR
     ++result.blocks;
     host.clearRequests();  // the log would grow with the render
     receive(start, blockPins, count);
-    if (!keepGoing(start + count)) return result;
+    progress(start + count);
   }
   runner.applyRemaining();
-  result.finished = true;
   return result;
 }
 

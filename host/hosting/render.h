@@ -68,7 +68,6 @@ using BlockReceiver = std::function<void(std::int64_t first, const std::vector<c
 struct RenderResult {
   std::int64_t blocks = 0;
   std::int64_t sleptBlocks = 0;  // blocks without any process call: the module slept through them
-  bool finished = false;         // false when `keepGoing` stopped the render
 };
 
 // Runs the plan through a started instance, each block at offset 0 of the host's buffers (whose
@@ -76,9 +75,8 @@ struct RenderResult {
 // routine's offset and count cover the samples before a change, then the value is stored and
 // its one-off event sent, then the rest follows. After the module asks to sleep, no process
 // call is made until the next event, and the output buffers keep what they held. Samples are
-// copied as bits. `keepGoing` is told the samples done after every block and answers whether to
-// go on.
+// copied as bits. `progress` is told the samples done after every block.
 RenderResult renderBlocks(ModuleHost& host, const RenderPlan& plan, const BlockReceiver& receive,
-                          const std::function<bool(std::int64_t done)>& keepGoing);
+                          const std::function<void(std::int64_t done)>& progress);
 
 }  // namespace semhost

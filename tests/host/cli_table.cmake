@@ -284,11 +284,11 @@ if(NOT WIN32)
 endif()
 # Outputs that cannot hold the render are refused before the module is made (the data file,
 # which close would save, stays as it was); an output that is the data file the module asks for
-# stops the run before close.
+# stops the run before the module is given its path.
 set(refused_outputs
   "folder|.|the output . is a folder"
   "slash|sub/|the output sub/ names a folder"
-  "data_file|${data_file}|the output ${data_file} is the module's data file [^\n]*${data_file}: the run stops before the module closes, both as they were")
+  "data_file|${data_file}|the output ${data_file} is the module's data file [^\n]*${data_file}: the run stops before the module is given its path, both as they were")
 if(NOT WIN32)
   list(APPEND refused_outputs "full_device|/dev/full|cannot write /dev/full: No space left on device")
 endif()
@@ -301,6 +301,20 @@ foreach(row IN LISTS refused_outputs)
     ARGS apply ${module} --seconds 0.1 "--set=Use File?=Yes" --force -o ${output} --quiet
     SETTINGS -DKEEP_FILES=${data_file} -DMAKE_DIRS=sub -DSTDERR_LINES=1
              "-DSTDERR_MATCH=^semhost: ${message}\n$")
+endforeach()
+# A Clear in the first block asks for the data file's path to delete it: an output (-o, --plot,
+# --trace) that is that file stops the run there, and the file stays as it was.
+foreach(option "-o" "--plot" "--trace")
+  set(outputs ${option} ${data_file})
+  if(NOT option STREQUAL "-o")
+    list(PREPEND outputs -o out.wav)
+  endif()
+  string(REGEX REPLACE "^-+" "" id "${option}")
+  semhost_cli_test(semhost_error_${id}_is_the_data_file_a_clear_deletes STATUS 2
+    ARGS apply ${module} --seconds 0.1 "--set=Use File?=Yes" --at 0 Clear=Yes ${outputs} --force
+         --quiet
+    SETTINGS -DKEEP_FILES=${data_file} -DSTDERR_LINES=1
+             "-DSTDERR_MATCH=^semhost: the output ${data_file} is the module's data file [^\n]*: the run stops before the module is given its path, both as they were\n$")
 endforeach()
 # The partial output is made exclusively under a random name: a link planted at a name of its own
 # choosing (the old fixed one) is never written through. A link at the output is followed.

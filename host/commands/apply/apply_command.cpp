@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -223,24 +224,17 @@ std::vector<std::string> filesRead(const ApplyOptions& options) {
   return files;
 }
 
-// The output that the module names as its data file (request 16), if any: the run must stop
-// before close, which would save the data file over it or it over the data file.
-struct OutputAsDataFile {
-  std::string output;
-  std::string dataFile;
-  void check(const ApplyOptions& options, const std::string& resolved) {
-    for (const std::string* path : {&options.outputPath, &options.plotPath, &options.trace.path}) {
-      if (!path->empty() && *path != "-" && output.empty() && sameFile(*path, resolved)) {
-        output = *path;
-        dataFile = resolved;
-      }
-    }
+// An output that is the data file the module asks for (request 16) ends the run inside that
+// request, before the module is given the path: it can neither load, save nor delete the file,
+// and no output is put in place.
+void stopIfOutputIsDataFile(const ApplyOptions& options, const std::string& dataFile) {
+  for (const std::string* path : {&options.outputPath, &options.plotPath, &options.trace.path}) {
+    if (path->empty() || *path == "-" || !sameFile(*path, dataFile)) continue;
+    std::cerr << "semhost: the output " << *path << " is the module's data file " << dataFile
+              << ": the run stops before the module is given its path, both as they were\n";
+    endSupervisedChild(2);
   }
-  [[noreturn]] void refuse() const {
-    throw UserError("the output " + output + " is the module's data file " + dataFile +
-                    ": the run stops before the module closes, both as they were");
-  }
-};
+}
 
 // What the supervised child does: load the module, render into `files`, close the module.
 int render(const ApplyOptions& given, OutputFiles& files) {
@@ -282,15 +276,14 @@ int render(const ApplyOptions& given, OutputFiles& files) {
 
   Outputs outputs(options, info, length, files);
   DataFileWatch dataFiles(notes);
-  OutputAsDataFile outputAsDataFile;
   HostOptions hostOptions;
   hostOptions.pinCount = options.module.pinCount;
   hostOptions.trace = trace.trace();
   hostOptions.dataDirectory = options.dataDirectory;
   hostOptions.bufferCapacity = options.blockSize;
   hostOptions.onResolvePath = [&](const std::string& path, bool fitted) {
+    if (fitted) stopIfOutputIsDataFile(options, path);
     dataFiles.resolved(path, fitted);
-    if (fitted) outputAsDataFile.check(options, path);
   };
   ModuleHost host(*library, hostOptions);
   CrashGuard::during("while making the instance");
@@ -307,11 +300,7 @@ int render(const ApplyOptions& given, OutputFiles& files) {
         [&](std::int64_t first, const std::vector<const float*>& pins, std::int32_t count) {
           outputs.take(first, pins, count);
         },
-        [&](std::int64_t done) {
-          progress.update(done);
-          return outputAsDataFile.output.empty();
-        });
-    if (!result.finished || !outputAsDataFile.output.empty()) outputAsDataFile.refuse();
+        [&](std::int64_t done) { progress.update(done); });
     saySleep(result, notes);
     CrashGuard::during("while closing the instance");
     host.close();

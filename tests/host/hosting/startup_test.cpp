@@ -88,7 +88,7 @@ struct StartedRun {
         [&](std::int64_t, const std::vector<const float*>& pins, std::int32_t count) {
           output.insert(output.end(), pins[2], pins[2] + count);
         },
-        [](std::int64_t) { return true; });
+        [](std::int64_t) {});
     return output;
   }
 
@@ -172,13 +172,13 @@ TEST(Startup, AModuleThatAsksToSleepGetsNoProcessCallsUntilTheNextEvent) {
   plan.length = 32;
   plan.blockSize = 4;
   const auto quiet = semhost::renderBlocks(
-      host, plan, [](auto, auto, auto) {}, [](auto) { return true; });
+      host, plan, [](auto, auto, auto) {}, [](auto) {});
   EXPECT_EQ(quiet.blocks, 8);
   EXPECT_EQ(quiet.sleptBlocks, 7);
   EXPECT_TRUE(host.asleep());
   plan.changes = {{17, choiceValue(kClear, 0)}};
   const auto woken = semhost::renderBlocks(
-      host, plan, [](auto, auto, auto) {}, [](auto) { return true; });
+      host, plan, [](auto, auto, auto) {}, [](auto) {});
   EXPECT_EQ(woken.sleptBlocks, 6) << "blocks 4 and 5 ran";
 }
 
