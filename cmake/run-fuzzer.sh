@@ -2,8 +2,9 @@
 # Runs one libFuzzer target with the project's sanitizer and memory settings.
 #
 #   run-fuzzer.sh replay FUZZER DIR...         runs every file in the DIRs once (seeds, regressions)
-#   run-fuzzer.sh fuzz FUZZER SECONDS OUT SEEDS  fuzzes for SECONDS from the SEEDS directory; new
-#                                              inputs go to OUT/corpus, findings to OUT/findings
+#   run-fuzzer.sh fuzz FUZZER SECONDS OUT SEEDS...  fuzzes for SECONDS from the SEEDS directories
+#                                              (missing ones skipped); new inputs go to
+#                                              OUT/corpus, findings to OUT/findings
 #
 # Fails on any sanitizer report, failed check, leak, timeout or memory overrun.
 #
@@ -34,13 +35,16 @@ case "$mode" in
     "$fuzzer" "${limits[@]}" "${inputs[@]}"
     ;;
   fuzz)
-    seconds=$1 out=$2 seeds=$3
+    seconds=$1 out=$2
+    shift 2
+    seeds=()
+    for dir in "$@"; do [ -d "$dir" ] && seeds+=("$dir"); done
     mkdir -p "$out/corpus" "$out/findings"
     "$fuzzer" "${limits[@]}" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$out/findings/" "$out/corpus" "$seeds"
+      -artifact_prefix="$out/findings/" "$out/corpus" "${seeds[@]}"
     ;;
   *)
-    echo "usage: $0 replay FUZZER DIR... | fuzz FUZZER SECONDS OUT SEEDS" >&2
+    echo "usage: $0 replay FUZZER DIR... | fuzz FUZZER SECONDS OUT SEEDS..." >&2
     exit 2
     ;;
 esac
