@@ -4,7 +4,9 @@
 // system's CtrlRoutine, which calls the process's control handlers. (GenerateConsoleCtrlEvent
 // cannot serve: wine sends no Ctrl-Break with it, and it needs a console that tests lack.)
 // Exits with PROGRAM's exit status, or kills it and exits 124 if it has not ended 5 s after the
-// event.
+// event. The processes get the event from the last started to PROGRAM, in a thread of its own:
+// under wine a thread made in a process that is being ended (PROGRAM ends its child once it has
+// the event) can hold its maker for good, which must not stop the 5 s watch.
 #include <windows.h>
 // (after windows.h, which it needs)
 #include <tlhelp32.h>
@@ -57,6 +59,20 @@ void giveEvent(DWORD process, DWORD event) {
   CloseHandle(target);
 }
 
+struct Delivery {
+  DWORD root;
+  DWORD event;
+};
+
+DWORD WINAPI giveEventToTree(void* given) {
+  const auto* delivery = static_cast<const Delivery*>(given);
+  const std::vector<DWORD> processes = tree(delivery->root);
+  for (auto process = processes.rbegin(); process != processes.rend(); ++process) {
+    giveEvent(*process, delivery->event);
+  }
+  return 0;
+}
+
 // Started with this program's standard handles; exits 2 if it cannot be.
 PROCESS_INFORMATION start(int count, char** arguments) {
   std::string line = commandLine(count, arguments);
@@ -92,7 +108,8 @@ int main(int argc, char** argv) {
     if (WaitForSingleObject(started.hProcess, 10) == WAIT_OBJECT_0) break;
   }
   if (WaitForSingleObject(started.hProcess, std::strtoul(argv[2], nullptr, 10)) == WAIT_TIMEOUT) {
-    for (DWORD process : tree(started.dwProcessId)) giveEvent(process, event);
+    static Delivery delivery{started.dwProcessId, event};  // outlives main, as the thread may
+    CloseHandle(CreateThread(nullptr, 0, &giveEventToTree, &delivery, 0, nullptr));
   }
   DWORD status = kStillRunning;
   if (WaitForSingleObject(started.hProcess, kGrace) == WAIT_TIMEOUT) {
