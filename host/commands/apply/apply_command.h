@@ -39,7 +39,9 @@ struct ApplyOptions {
 // and their temporary files made here, before the module is made; the module is loaded and run
 // in a supervised child, which writes into them. Every problem the user can fix throws UserError
 // (or, in the child, says it and ends with status 2) before the module closes: the output files
-// and the module's data file stay as they were, the module not closed. Answers the exit status:
+// and the module's data file stay as they were, the module not closed. An output that is the
+// data file ends the child when the module asks for that path, before it is given it. Answers
+// the exit status:
 // 0, 2, 3 for a crash or a call past --call-timeout-ms, or 128 + the signal when SIGINT or
 // SIGTERM cancelled the render (the temporary files removed, the module not closed, one line
 // said).
