@@ -21,6 +21,9 @@
 //   scales-by-a-tenth              the output is the input times 0.1 (so rounding modes and
 //                                  flushing change its bits)
 //   is-slow                        every sample takes a long dependent chain of arithmetic
+//   copies-50-times                every block copies the input to the output 50 times, and
+//   copies-200-times               200 times, by the copy that process-speed's reference makes
+//                                  (half and twice the check's limit of 100 such copies)
 //   crashes-when-loaded            a static initialiser writes to an address no process maps
 //   changes-version-per-call       each getModuleProperties call answers a version one higher
 //   writes-refused-properties      getModuleProperties of any index but 0 writes the name, then
@@ -86,6 +89,12 @@ constexpr bool fault(const char (&name)[N]) {
 constexpr bool kHasFileName = fault("truncates-saved-state");
 constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100");
 
+// How many times each block is copied: the cost of these builds is a known number of the plain
+// copies that process-speed measures against.
+constexpr int kCopies = fault("copies-50-times") ? 50 : fault("copies-200-times") ? 200 : 1;
+// process-speed's block, copied with its size known to the compiler as the check's reference is.
+constexpr std::int32_t kSpeedBlock = 1024;
+
 struct BrokenModule {
   vornel::HostRecord record{};
   vornel::HostCallback callback = nullptr;
@@ -128,7 +137,23 @@ std::intptr_t callHost(BrokenModule& m, vornel::HostRequest request, std::int32_
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
+// The same copy again and again; the empty statement that may touch any memory keeps the
+// compiler from merging or dropping any of them. An output on the input's buffer holds the copy.
+void copyRepeatedly(BrokenModule& m, std::int32_t offset, std::int32_t count) {
+  if (m.output == m.input) return;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    if (count == kSpeedBlock) {
+      std::memcpy(m.output + offset, m.input + offset, kSpeedBlock * sizeof(float));
+    } else {
+      std::memcpy(m.output + offset, m.input + offset,
+                  static_cast<std::size_t>(count) * sizeof(float));
+    }
+    asm volatile("" ::: "memory");
+  }
+}
+
 void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
+  if constexpr (kCopies > 1) return copyRepeatedly(m, offset, count);
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if constexpr (fault("reverses-block")) {
       m.output[i] = m.input[2 * offset + count - 1 - i];
