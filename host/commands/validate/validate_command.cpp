@@ -98,7 +98,9 @@ void printList(std::ostream& out) {
   }
 }
 
-// A report or a trace file needs a directory to go into, and the two reports two files.
+// A report or a trace file needs a directory to go into. They are outputs as apply's are, but
+// replaced when they exist (a CI run writes them afresh each time): none may be another, nor the
+// module.
 void checkReportPaths(const ValidateOptions& options) {
   const std::string traceFile = options.trace.path == "-" ? "" : options.trace.path;
   for (const auto& [option, path] : {std::pair{"--report", options.reportPath},
@@ -115,9 +117,11 @@ void checkReportPaths(const ValidateOptions& options) {
       throw UserError(std::string(option) + " " + path + " is a directory");
     }
   }
-  if (!options.reportPath.empty() && options.reportPath == options.junitPath) {
-    throw UserError("--report and --junit name the same file " + options.reportPath);
+  std::vector<std::string> outputs;
+  for (const std::string& path : {options.reportPath, options.junitPath, traceFile}) {
+    if (!path.empty()) outputs.push_back(path);
   }
+  checkOutputPaths(outputs, /*force=*/true, {options.modulePath});
 }
 
 // A check's process that died left its last step in the trail file: the reason names it.
@@ -353,8 +357,13 @@ int runValidate(const ValidateOptions& options, std::ostream& out) {
   checkTraceChoice(options, checks);
   checkReportPaths(options);
   TempDirectory scratch("semhost-validate-");
-  ValidateRun run{options.modulePath, options.strictness, !options.inProcess,
-                  options.timeoutMs,  options.repeat,     {}};
+  ValidateRun run{options.modulePath,
+                  options.strictness,
+                  !options.inProcess,
+                  options.timeoutMs,
+                  options.callTimeoutMs,
+                  options.repeat,
+                  {}};
   CheckRunner runner(options);
   TypeSurvey survey(options);
   printHeader(options, checks.size(), out);

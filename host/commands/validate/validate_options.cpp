@@ -159,11 +159,13 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
   validate
       .add_option("--report", o.reportPath,
                   "Also write every check's name, result, reason, seed and time to this JSON "
-                  "file")
+                  "file, replacing one that exists")
       ->type_name("FILE");
-  validate.add_option("--junit", o.junitPath, "Also write the results as JUnit XML to this file")
+  validate
+      .add_option("--junit", o.junitPath,
+                  "Also write the results as JUnit XML to this file, replacing one that exists")
       ->type_name("FILE");
-  addTraceOptions(validate, o.trace);
+  addTraceOptions(validate, o.trace, "a file that exists is replaced, as --report and --junit are");
   validate.add_option("--child-dir", o.childDirectory)->group("");
   validate.add_flag("--child-survey", o.surveyTypes)->group("");
 }

@@ -121,7 +121,8 @@ validate_fault(hangs-at-offset-100 FAIL block-bounds "timed out after 3000 ms"
 semhost_validate_test(semhost_validate_hangs-at-offset-100_call_limit STATUS 1
   ARGS --seed 1 --call-timeout-ms 500 --timeout-ms 60000 $<TARGET_FILE:broken_hangs-at-offset-100>
   EXPECT FAIL block-bounds
-         "the process entry did not return within 500 ms \\(0 samples at offset 100\\)")
+         "the process entry did not return within 500 ms \\(0 samples at offset 100\\)"
+  SETTINGS -DCALL_TIMEOUT_MS=500)
 validate_fault(outputs-nan FAIL finite-output
                "output \"Output\" sample 0 of block 0 \\(blocks of 1\\) is 0x[0-9A-F]+ \\(NaN\\)")
 if(DEFINED uncounted)
