@@ -50,8 +50,10 @@ void prepareChild() {
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, SIG_DFL);
 }
 
-[[noreturn]] void serve(const std::function<int(int)>& work, int reportFd) {
+[[noreturn]] void serve(const std::function<int(int)>& work, int reportFd,
+                        const ResourceLimits& resources) {
   prepareChild();
+  const LimitedProcess limited(resources);
   _exit(runChildWork(work, reportFd));
 }
 
@@ -105,6 +107,9 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
+  // Made before the child can take its first step: a watch made after it would miss that step,
+  // and with it every call limit.
+  ChildWatch watch(limits);
   const pid_t child = fork();
   if (child < 0) {
     throw UserError(std::string("cannot start the module's process: ") + strerror(errno));
@@ -113,7 +118,7 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
     close(report.read);
     close(loader.read);
     loaderFd = loader.write;
-    serve(work, report.write);
+    serve(work, report.write, limits.resources);
   }
   report.closeWrite();
   loader.closeWrite();
@@ -122,7 +127,6 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
 
   ChildEnd end;
   std::string loaderText;
-  ChildWatch watch(limits);
   int status = 0;
   for (;;) {
     if (waitpid(child, &status, WNOHANG) == child) break;

@@ -197,20 +197,37 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  Handle job;
+  job.value = limitedJob(limits.resources);
+  if (job.value == nullptr) {
+    throw UserError("cannot make a job object for the module's process: error " +
+                    std::to_string(GetLastError()));
+  }
+  // Suspended until it is in the job, so that it runs nothing unlimited. The watch is made before
+  // the child can take its first step, which a later one would miss, and with it every call limit.
+  ChildWatch watch(limits);
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process);
+  const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
   const DWORD startError = GetLastError();
   SetEnvironmentVariableA(kChildVariable, nullptr);
   if (!started) {
     throw UserError("cannot start the module's process: error " + std::to_string(startError));
   }
+  if (!AssignProcessToJobObject(job.value, process.hProcess)) {
+    const DWORD joinError = GetLastError();
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    throw UserError("cannot put the module's process in its job object: error " +
+                    std::to_string(joinError));
+  }
+  ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   CloseHandle(reportWrite.value);
   reportWrite.value = nullptr;
 
   ChildEnd end;
-  ChildWatch watch(limits);
   for (;;) {
     if (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_OBJECT_0) break;
     end.report += readAvailable(reportRead.value);

@@ -140,7 +140,9 @@ class CheckRunner {
   const ValidateOptions& options() const { return options_; }
 
   CheckResult run(const CheckJob& job) {
-    if (!options_.inProcess) return withTrail(job, runInCheckProcess(job, checkLimits(options_)));
+    if (!options_.inProcess) {
+      return withTrail(job, runInCheckProcess(job, checkLimits(options_, *job.check)));
+    }
     if (!loadTried_) {
       library_ = ModuleLibrary::load(job.modulePath, loadError_);
       loadTried_ = true;
@@ -148,6 +150,7 @@ class CheckRunner {
     if (library_ == nullptr) return fail("the module does not load: " + loadError_);
     installCrashReport(job.seed);
     setRunningCheck(job.check->name);
+    const LimitedProcess limited(checkLimits(options_, *job.check).resources);
     return runCheck(job, *library_);
   }
 

@@ -48,6 +48,9 @@
 //                                  100 writes to an address no process maps
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
+//   wants-1536-mib-above-100       has a "Gain" float parameter; a change of it to a value above
+//                                  100 allocates 1.5 GiB in blocks of 16 MiB (none touched),
+//                                  writing to an address no process maps should one be refused
 //   hangs-when-described           getModuleProperties never returns
 //   exits-when-loaded              a static initialiser writes two lines to standard error and
 //                                  ends the process with status 127, as the system loader does
@@ -87,7 +90,8 @@ constexpr bool fault(const char (&name)[N]) {
 
 // The builds with a third pin: a text pin naming the data file, or a float parameter.
 constexpr bool kHasFileName = fault("truncates-saved-state");
-constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100");
+constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100") ||
+                          fault("wants-1536-mib-above-100");
 
 // How many times each block is copied: the cost of these builds is a known number of the plain
 // copies that process-speed measures against.
@@ -302,6 +306,17 @@ std::intptr_t SEM_CALL dispatch(vornel::HostRecord* record, std::int32_t command
   }
 }
 
+// Allocates `blocks` blocks of `size` bytes, all at once, then frees them; crashes should the
+// system refuse one.
+void allocateOrCrash(int blocks, std::size_t size) {
+  void* volatile taken[128] = {};  // volatile: no compiler may leave out the calls
+  for (int i = 0; i < blocks; ++i) {
+    taken[i] = std::malloc(size);
+    if (taken[i] == nullptr) crash();
+  }
+  for (int i = 0; i < blocks; ++i) std::free(taken[i]);
+}
+
 // Events matter to the builds with a third pin and to crashes-on-value-event only.
 void SEM_CALL onEvent(void* instance, vornel::HostEvent* event) {
   auto& m = *static_cast<BrokenModule*>(instance);
@@ -317,6 +332,9 @@ void SEM_CALL onEvent(void* instance, vornel::HostEvent* event) {
     volatile bool forever = m.gain < -100.0f;
     while (forever) {
     }
+  }
+  if constexpr (fault("wants-1536-mib-above-100")) {
+    if (m.gain > 100.0f) allocateOrCrash(96, std::size_t{16} << 20);
   }
 }
 

@@ -177,6 +177,28 @@ validate_fault(crashes-above-100 FAIL parameter-storm
 validate_fault(hangs-below-minus-100 FAIL parameter-storm
                "the event entry did not return within 500 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
                --call-timeout-ms 500)
+# The storm's process has 1 GiB of memory, in one process for the storm's length too: a module
+# that must have 1.5 GiB crashes. Not under the sanitizers, which are given no such limit, nor
+# under wine, which ignores a job object's limits on memory and CPU time (wine 8: a 512 MiB
+# commit passes a limit of 256 MiB).
+if(NOT WIN32 AND NOT VORNEL_SANITIZERS)
+  validate_fault(wants-1536-mib-above-100 FAIL parameter-storm
+                 "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; ")
+  semhost_cli_test(semhost_validate_in_process_storm_limits STATUS 1
+    ARGS validate --in-process --seed 1 --only parameter-storm
+         $<TARGET_FILE:broken_wants-1536-mib-above-100>
+    SETTINGS "-DSTDERR_MATCH=^FAIL  parameter-storm: the module crashed \\(SIGSEGV, seed 1\\)\n$")
+endif()
+# That command quotes a module path as a shell reads it.
+if(WIN32)
+  set(odd_word "\"[^\"\n]*/odd path/Broken it's[.]sem\"")
+else()
+  set(odd_word "'[^'\n]*/odd path/Broken it'.''s[.]sem'")
+endif()
+semhost_validate_test(semhost_validate_storm_repeat_quotes_path STATUS 1
+  ARGS --seed 1 --only parameter-storm "${broken_odd_path}"
+  EXPECT FAIL parameter-storm
+         "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 ${odd_word}\n")
 validate_fault(sends-bad-request-0 FAIL requests
                "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
 validate_fault(changes-routine-unannounced FAIL process-announced
