@@ -22,8 +22,9 @@
 //                                  flushing change its bits)
 //   is-slow                        every sample takes a long dependent chain of arithmetic
 //   copies-50-times                every block copies the input to the output 50 times, and
-//   copies-200-times               200 times, by the copy that process-speed's reference makes
-//                                  (half and twice the check's limit of 100 such copies)
+//   copies-300-times               300 times, by the copy that process-speed's reference makes
+//                                  (at most half and at least twice the check's limit of 100 as
+//                                  measured: a copy repeated costs less than the reference's)
 //   crashes-when-loaded            a static initialiser writes to an address no process maps
 //   changes-version-per-call       each getModuleProperties call answers a version one higher
 //   writes-refused-properties      getModuleProperties of any index but 0 writes the name, then
@@ -95,7 +96,7 @@ constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus
 
 // How many times each block is copied: the cost of these builds is a known number of the plain
 // copies that process-speed measures against.
-constexpr int kCopies = fault("copies-50-times") ? 50 : fault("copies-200-times") ? 200 : 1;
+constexpr int kCopies = fault("copies-50-times") ? 50 : fault("copies-300-times") ? 300 : 1;
 // process-speed's block, copied with its size known to the compiler as the check's reference is.
 constexpr std::int32_t kSpeedBlock = 1024;
 

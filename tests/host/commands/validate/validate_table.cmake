@@ -141,10 +141,11 @@ semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
 validate_fault(leaves-mxcsr-changed FAIL float-modes
                "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
-# The limit of 100 plain copies, met by modules that make that copy 50 and 200 times: measured
-# 34-48 and 130-184 times on every build, wine included, 16 at once on a machine kept busy.
+# The limit of 100 plain copies, met by modules that make that copy 50 and 300 times (a copy made
+# again and again costs less than the check's reference): measured 29-48 and 181-277 times on
+# every build, wine and the sanitizers included, 16 at once beside 10 busy loops on 15 cores.
 validate_fault(copies-50-times PASS process-speed "[^\n]* times a plain copy of the same buffers [^:\n]*\n")
-validate_fault(copies-200-times WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
+validate_fault(copies-300-times WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
                  "the module does not load: cannot load [^\n]*Broken-crashes-when-loaded.sem: ")
