@@ -181,6 +181,14 @@ if(NOT WIN32)
     SETTINGS -DSIGNAL=INT -DSIGNAL_AFTER=0.5 -DONLY_FILES=
              "-DSTDERR_MATCH=^semhost: SIGINT: the run was cancelled")
 endif()
+# semhost killed outright takes the process of its check with it (on Windows through the job
+# object): a hung check's process left over would hold the output pipes open, and the test would
+# wait for it until its own timeout.
+semhost_cli_test(semhost_validate_killed_takes_its_check STATUS 137
+  ARGS validate --only block-bounds --call-timeout-ms 0 --timeout-ms 600000
+       $<TARGET_FILE:broken_hangs-at-offset-100>
+  SETTINGS -DSIGNAL=KILL -DSIGNAL_AFTER=4 -DONLY_FILES=)
+set_tests_properties(semhost_validate_killed_takes_its_check PROPERTIES TIMEOUT 60)
 semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
   SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
