@@ -179,6 +179,12 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   }
   SetHandleInformation(reportRead.value, HANDLE_FLAG_INHERIT, 0);
   CrashGuard::shareState(memory);
+  Handle job;
+  job.value = limitedJob(limits.resources);
+  if (job.value == nullptr) {
+    throw UserError("cannot make a job object for the module's process: error " +
+                    std::to_string(GetLastError()));
+  }
 
   std::string variable = numberOf(state.value) + "\n" + numberOf(reportWrite.value) + "\n";
   for (const auto& [path, fd] : openOutputs()) {
@@ -197,12 +203,6 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  Handle job;
-  job.value = limitedJob(limits.resources);
-  if (job.value == nullptr) {
-    throw UserError("cannot make a job object for the module's process: error " +
-                    std::to_string(GetLastError()));
-  }
   // Suspended until it is in the job, so that it runs nothing unlimited. The watch is made before
   // the child can take its first step, which a later one would miss, and with it every call limit.
   ChildWatch watch(limits);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "host/commands/validate/checks/check.h"
@@ -150,8 +151,13 @@ class CheckRunner {
     if (library_ == nullptr) return fail("the module does not load: " + loadError_);
     installCrashReport(job.seed);
     setRunningCheck(job.check->name);
-    const LimitedProcess limited(checkLimits(options_, *job.check).resources);
-    return runCheck(job, *library_);
+    std::optional<LimitedProcess> limited;
+    if (job.check->limited) limited.emplace(resourceLimits(options_));
+    CheckResult result = runCheck(job, *library_);
+    if (limited && !limited->applied()) {
+      result.reason += "; run without its limits: this process could not join a job object";
+    }
+    return result;
   }
 
  private:
