@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   semhost::ModuleChoice infoModule;
   semhost::addModuleOptions(*info, infoModule);
   semhost::TraceChoice infoTrace;
-  semhost::addTraceOptions(*info, infoTrace);
+  semhost::addTraceOptions(*info, infoTrace, "a file that exists is replaced only with --force");
   bool infoForce = false;
   info->add_flag("--force", infoForce, "Replace a --trace file that exists");
   std::uint32_t callTimeoutMs = 0;

@@ -24,11 +24,12 @@ void addModuleOptions(CLI::App& app, ModuleChoice& choice, bool withPinCount) {
                   });
 }
 
-void addTraceOptions(CLI::App& app, TraceChoice& choice) {
+void addTraceOptions(CLI::App& app, TraceChoice& choice, const std::string& existingFile) {
   app.add_option("--trace", choice.path,
                  "Write every call between semhost and the module to this file, one line each "
                  "(\"-\": standard error, as it happens): commands, events, requests with "
-                 "semhost's answers, process calls (the first three, then one per second)");
+                 "semhost's answers, process calls (the first three, then one per second); " +
+                     existingFile);
   app.add_option_function<std::string>(
          "--trace-format", [&choice](const std::string& format) { choice.json = format == "json"; },
          "text (the default) or json: one JSON object per line")

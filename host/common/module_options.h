@@ -27,8 +27,9 @@ struct TraceChoice {
   bool json = false;  // --trace-format json
 };
 
-// Adds --trace FILE and --trace-format text|json.
-void addTraceOptions(CLI::App& app, TraceChoice& choice);
+// Adds --trace FILE and --trace-format text|json; `existingFile` ends --trace's help, saying what
+// becomes of a file that exists (as of the command's other outputs).
+void addTraceOptions(CLI::App& app, TraceChoice& choice, const std::string& existingFile);
 
 // Adds --at SECONDS PIN=VALUE (repeatable), read into `changes` as pairs of its two words.
 void addAtOption(CLI::App& app, std::vector<std::string>& changes, const std::string& help);

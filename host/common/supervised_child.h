@@ -5,12 +5,15 @@
 #include <functional>
 #include <string>
 
+#include "host/common/resource_limits.h"
+
 namespace semhost {
 
-// How long a supervised child may take; 0 is no limit.
+// How long a supervised child may take (0 is no limit), and what it may use.
 struct ChildLimits {
   std::uint32_t totalMs = 0;  // the whole child
   std::uint32_t callMs = 0;   // one step the crash guard is told of (a call into the module)
+  ResourceLimits resources;   // from the child's start, before it runs any module code
 };
 
 // How a supervised child ended.
@@ -31,10 +34,11 @@ struct ChildEnd {
 // Runs `work` in a child process: a fork on Linux; on Windows a second semhost with this one's
 // command line (superviseSecondSemhost), whose superviseChild runs `work`. Module code runs only
 // there, so that nothing it does can reach the files and the exit status of this process. The
-// child dies with this process, leaves no core file, ignores SIGINT and SIGTERM (this process
-// answers them once it has called catchInterrupts), and writes its result to `reportFd`, which
-// this process reads. Waits until the child ends, a limit passes (the child is killed) or an
-// interrupt comes (the child is killed at once).
+// child dies with this process (on Windows through a job object, killed when this process's
+// handle to it closes), is held to `limits.resources`, leaves no core file, ignores SIGINT and
+// SIGTERM (this process answers them once it has called catchInterrupts), and writes its result
+// to `reportFd`, which this process reads. Waits until the child ends, a limit passes (the
+// child is killed) or an interrupt comes (the child is killed at once).
 ChildEnd superviseChild(const std::function<int(int reportFd)>& work, const ChildLimits& limits);
 
 // Thrown where a run of several children (validate's checks) learns of SIGINT or SIGTERM: the

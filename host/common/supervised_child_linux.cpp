@@ -50,8 +50,11 @@ void prepareChild() {
   for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(signal, SIG_DFL);
 }
 
-[[noreturn]] void serve(const std::function<int(int)>& work, int reportFd) {
+[[noreturn]] void serve(const std::function<int(int)>& work, int reportFd,
+                        const ResourceLimits& resources) {
   prepareChild();
+  const LimitedProcess limited(resources);
+  makeLimitsFirm();
   _exit(runChildWork(work, reportFd));
 }
 
@@ -103,6 +106,9 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
   Pipe report, loader;
   // Whatever is buffered would otherwise be written twice, by both processes.
   flushStandardStreams();
+  // Made before the child can take its first step: a watch made after it would miss that step,
+  // and with it every call limit.
+  ChildWatch watch(limits);
   const pid_t child = fork();
   if (child < 0) {
     throw UserError(std::string("cannot start the module's process: ") + strerror(errno));
@@ -111,7 +117,7 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
     close(report.read);
     close(loader.read);
     loaderFd = loader.write;
-    serve(work, report.write);
+    serve(work, report.write, limits.resources);
   }
   report.closeWrite();
   loader.closeWrite();
@@ -120,7 +126,6 @@ ChildEnd superviseChild(const std::function<int(int)>& work, const ChildLimits& 
 
   ChildEnd end;
   std::string loaderText;
-  ChildWatch watch(limits);
   int status = 0;
   for (;;) {
     if (waitpid(child, &status, WNOHANG) == child) break;

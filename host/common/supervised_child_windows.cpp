@@ -95,21 +95,6 @@ std::string readAvailable(HANDLE pipe) {
   return text;
 }
 
-// The job every second semhost runs in: closed with this process, whatever ends it, it kills
-// them, so that no child outlives its supervisor.
-HANDLE childrenJob() {
-  static const HANDLE job = [] {
-    HANDLE made = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (made != nullptr) {
-      SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    }
-    return made;
-  }();
-  return job;
-}
-
 struct Handle {
   HANDLE value = nullptr;
   ~Handle() {
@@ -194,6 +179,12 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   }
   SetHandleInformation(reportRead.value, HANDLE_FLAG_INHERIT, 0);
   CrashGuard::shareState(memory);
+  Handle job;
+  job.value = limitedJob(limits.resources);
+  if (job.value == nullptr) {
+    throw UserError("cannot make a job object for the module's process: error " +
+                    std::to_string(GetLastError()));
+  }
 
   std::string variable = numberOf(state.value) + "\n" + numberOf(reportWrite.value) + "\n";
   for (const auto& [path, fd] : openOutputs()) {
@@ -210,6 +201,9 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  // Suspended until it is in the job, so that it runs nothing unlimited. The watch is made before
+  // the child can take its first step, which a later one would miss, and with it every call limit.
+  ChildWatch watch(limits);
   PROCESS_INFORMATION process{};
   const BOOL started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE,
                                       CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
@@ -218,14 +212,20 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   if (!started) {
     throw UserError("cannot start the module's process: error " + std::to_string(startError));
   }
-  AssignProcessToJobObject(childrenJob(), process.hProcess);
+  if (!AssignProcessToJobObject(job.value, process.hProcess)) {
+    const DWORD joinError = GetLastError();
+    TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    throw UserError("cannot put the module's process in its job object: error " +
+                    std::to_string(joinError));
+  }
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   CloseHandle(reportWrite.value);
   reportWrite.value = nullptr;
 
   ChildEnd end;
-  ChildWatch watch(limits);
   for (;;) {
     if (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_OBJECT_0) break;
     end.report += readAvailable(reportRead.value);

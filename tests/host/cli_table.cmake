@@ -205,6 +205,14 @@ if(WIN32)
     ARGS validate --only block-bounds $<TARGET_FILE:broken_hangs-at-offset-100>
     SETTINGS -DONLY_FILES= "-DSTDERR_MATCH=^semhost: Ctrl-Break: the run was cancelled")
 endif()
+# semhost killed outright takes the process of its check with it (on Windows through the job
+# object): a hung check's process left over would hold the output pipes open, and the test would
+# wait for it until its own timeout.
+semhost_cli_test(semhost_validate_killed_takes_its_check STATUS 137
+  ARGS validate --only block-bounds --call-timeout-ms 0 --timeout-ms 600000
+       $<TARGET_FILE:broken_hangs-at-offset-100>
+  SETTINGS -DSIGNAL=KILL -DSIGNAL_AFTER=4 -DONLY_FILES=)
+set_tests_properties(semhost_validate_killed_takes_its_check PROPERTIES TIMEOUT 60)
 semhost_cli_test(semhost_apply_call_timeout STATUS 3 ARGS ${hang_args} --call-timeout-ms 200
   SETTINGS -DONLY_FILES= -DSTDERR_LINES=1
            "-DSTDERR_MATCH=^semhost: the module's call did not return within 200 ms \\(--call-timeout-ms\\) at the pin change at sample 4410; its process was killed and no output was written\n$")
@@ -483,12 +491,15 @@ semhost_cli_test(semhost_bench_trace_json STATUS 0
 semhost_cli_test(semhost_info_trace STATUS 0 ARGS info --module 1 --trace - ${two_types}
   SETTINGS "-DSTDERR_MATCH=^export getModuleProperties index=1 second=0 result=1\nexport makeModule index=1 second=1 result=0x[0-9a-f]+\ncommand 6 GetPinProperties index=0 [^\n]*result=1\n")
 # validate --trace follows the one check --only names (on the type --module picks), its calls as
-# apply writes them, from makeModule to close; a trace of several checks or rounds is refused.
+# apply writes them, from makeModule to close, replacing a file that exists as the reports do; a
+# trace of several checks or rounds is refused, and so is one that is a report or the module.
 semhost_cli_test(semhost_validate_trace_one_check STATUS 0
   ARGS validate --seed 1 --only close --module 1 --trace trace.txt ${two_types}
   SETTINGS -DWRITTEN_FILE=trace.txt -DWRITTEN_EXPECTED=${golden}/validate_trace_close.txt
-           -DMASK_ADDRESSES=ON -DONLY_FILES=trace.txt)
+           -DMASK_ADDRESSES=ON -DMAKE_FILES=trace.txt -DONLY_FILES=trace.txt)
 semhost_error_rows(semhost_error_validate_trace_ "validate;--trace;trace.txt;${module}" "\n$"
   "two_checks|--only|close,block-bounds|--trace follows one check: name it alone with --only \\(this run has 2 checks\\)"
   "every_check|--strictness|1|--trace follows one check: name it alone with --only \\(this run has 18 checks\\)"
-  "rounds|--only|close|--repeat|2|--trace follows one round: it takes no --repeat")
+  "rounds|--only|close|--repeat|2|--trace follows one round: it takes no --repeat"
+  "is_report|--only|close|--report|./trace.txt|two outputs are the same file: ./trace.txt and trace.txt"
+  "is_module|--only|close|--junit|${module}|the output [^\n]*Module.sem would replace [^\n]*Module.sem, which the run reads")

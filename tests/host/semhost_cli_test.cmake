@@ -23,7 +23,8 @@
 #   GONE_FILES     (optional) files that must not exist after the run, "|"-separated
 #   TRUNCATED_COPY (optional) "SOURCE|BYTES|NAME": the first BYTES bytes of SOURCE as NAME
 #   SIGNAL, SIGNAL_AFTER  (optional) the signal (INT, TERM) sent SIGNAL_AFTER seconds in; semhost
-#                  must end within a second of it (else it is killed: status 137)
+#                  must end within a second of it (else it is killed: status 137). KILL goes to
+#                  semhost alone, not to the processes it started, which must end with it
 #   MAKE_FIFOS     (optional) FIFOs made in WORK_DIR before the run, "|"-separated (no reader)
 #   MAKE_LINKS     (optional) symbolic links made before the run, "LINK>TARGET|..."
 #   DEVICE_NODE    (optional) a character device (the null device's numbers) made in WORK_DIR
@@ -82,6 +83,9 @@ string(REPLACE "|" ";" command "${RUN}")
 if(SIGNAL)
   # timeout passes the command's own exit status on (--preserve-status).
   list(PREPEND command timeout --preserve-status -k 1 -s ${SIGNAL} ${SIGNAL_AFTER})
+  if(SIGNAL STREQUAL KILL)
+    list(INSERT command 1 --foreground)
+  endif()
 endif()
 execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK_DIR}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

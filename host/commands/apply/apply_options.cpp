@@ -57,7 +57,8 @@ void addApplyOptions(CLI::App& apply, ApplyOptions& o) {
                    "Directory in which the module's data file names are resolved (default: the "
                    "current directory)");
   apply.add_flag("--force", o.force, "Replace output files that exist");
-  addTraceOptions(apply, o.trace);
+  addTraceOptions(apply, o.trace,
+                  "a file that exists is replaced only with --force, as -o and --plot are");
   addCallTimeoutOption(apply, o.callTimeoutMs);
   apply.add_flag("--quiet", o.quiet,
                  "No notes (lines beginning \"semhost: note:\") on standard error");

@@ -29,7 +29,7 @@ void addBenchOptions(CLI::App& bench, BenchOptions& o) {
       bench, "--seconds", "Measuring time of each pattern, above 0 and at most 3600 (default 1)",
       [&o](const std::string& t) { o.settings.seconds = finiteNumberOption("--seconds", t); });
   bench.add_flag("--json", o.json, "Print one JSON object instead of the table");
-  addTraceOptions(bench, o.trace);
+  addTraceOptions(bench, o.trace, "a file that exists is replaced only with --force");
   bench.add_flag("--force", o.force, "Replace a --trace file that exists");
 }
 

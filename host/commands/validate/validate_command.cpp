@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 
 #include "host/commands/validate/checks/check.h"
@@ -98,7 +99,9 @@ void printList(std::ostream& out) {
   }
 }
 
-// A report or a trace file needs a directory to go into, and the two reports two files.
+// A report or a trace file needs a directory to go into. They are outputs as apply's are, but
+// replaced when they exist (a CI run writes them afresh each time): none may be another, nor the
+// module.
 void checkReportPaths(const ValidateOptions& options) {
   const std::string traceFile = options.trace.path == "-" ? "" : options.trace.path;
   for (const auto& [option, path] : {std::pair{"--report", options.reportPath},
@@ -115,9 +118,11 @@ void checkReportPaths(const ValidateOptions& options) {
       throw UserError(std::string(option) + " " + path + " is a directory");
     }
   }
-  if (!options.reportPath.empty() && options.reportPath == options.junitPath) {
-    throw UserError("--report and --junit name the same file " + options.reportPath);
+  std::vector<std::string> outputs;
+  for (const std::string& path : {options.reportPath, options.junitPath, traceFile}) {
+    if (!path.empty()) outputs.push_back(path);
   }
+  checkOutputPaths(outputs, /*force=*/true, {options.modulePath});
 }
 
 // A check's process that died left its last step in the trail file: the reason names it.
@@ -136,7 +141,9 @@ class CheckRunner {
   const ValidateOptions& options() const { return options_; }
 
   CheckResult run(const CheckJob& job) {
-    if (!options_.inProcess) return withTrail(job, runInCheckProcess(job, checkLimits(options_)));
+    if (!options_.inProcess) {
+      return withTrail(job, runInCheckProcess(job, checkLimits(options_, *job.check)));
+    }
     if (!loadTried_) {
       library_ = ModuleLibrary::load(job.modulePath, loadError_);
       loadTried_ = true;
@@ -144,7 +151,13 @@ class CheckRunner {
     if (library_ == nullptr) return fail("the module does not load: " + loadError_);
     installCrashReport(job.seed);
     setRunningCheck(job.check->name);
-    return runCheck(job, *library_);
+    std::optional<LimitedProcess> limited;
+    if (job.check->limited) limited.emplace(resourceLimits(options_));
+    CheckResult result = runCheck(job, *library_);
+    if (limited && !limited->applied()) {
+      result.reason += "; run without its limits: this process could not join a job object";
+    }
+    return result;
   }
 
  private:
@@ -353,8 +366,13 @@ int runValidate(const ValidateOptions& options, std::ostream& out) {
   checkTraceChoice(options, checks);
   checkReportPaths(options);
   TempDirectory scratch("semhost-validate-");
-  ValidateRun run{options.modulePath, options.strictness, !options.inProcess,
-                  options.timeoutMs,  options.repeat,     {}};
+  ValidateRun run{options.modulePath,
+                  options.strictness,
+                  !options.inProcess,
+                  options.timeoutMs,
+                  options.callTimeoutMs,
+                  options.repeat,
+                  {}};
   CheckRunner runner(options);
   TypeSurvey survey(options);
   printHeader(options, checks.size(), out);

@@ -8,6 +8,7 @@
 
 #include "host/common/number_option.h"
 #include "host/common/strict_number.h"
+#include "host/hosting/allocation_count.h"
 
 namespace semhost {
 
@@ -155,23 +156,35 @@ void addValidateOptions(CLI::App& validate, ValidateOptions& o) {
                     "floating-point mode (for modules that copy bits)");
   validate.add_flag("--in-process", o.inProcess,
                     "Run every check in this one process, without timeouts (for a debugger): a "
-                    "crash then ends the run");
+                    "crash then ends the run; parameter-storm's limits on memory and CPU time (and "
+                    "file size on Linux) hold this process while it runs");
   validate
       .add_option("--report", o.reportPath,
                   "Also write every check's name, result, reason, seed and time to this JSON "
-                  "file")
+                  "file, replacing one that exists")
       ->type_name("FILE");
-  validate.add_option("--junit", o.junitPath, "Also write the results as JUnit XML to this file")
+  validate
+      .add_option("--junit", o.junitPath,
+                  "Also write the results as JUnit XML to this file, replacing one that exists")
       ->type_name("FILE");
-  addTraceOptions(validate, o.trace);
+  addTraceOptions(validate, o.trace, "a file that exists is replaced, as --report and --junit are");
   validate.add_option("--child-dir", o.childDirectory)->group("");
   validate.add_flag("--child-survey", o.surveyTypes)->group("");
 }
 
-ChildLimits checkLimits(const ValidateOptions& options) {
+ChildLimits checkLimits(const ValidateOptions& options, const Check& check) {
   ChildLimits limits;
   limits.totalMs = options.timeoutMs;
   limits.callMs = options.callTimeoutMs;
+  if (check.limited) limits.resources = resourceLimits(options);
+  return limits;
+}
+
+ResourceLimits resourceLimits(const ValidateOptions& options) {
+  ResourceLimits limits;
+  if constexpr (!SEMHOST_SANITIZER_ALLOCATOR) limits.memoryBytes = std::uint64_t{1} << 30;
+  limits.fileBytes = std::uint64_t{256} << 20;
+  limits.cpuSeconds = options.timeoutMs / 1000 + 1;
   return limits;
 }
 

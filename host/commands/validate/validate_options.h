@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/commands/validate/checks/check.h"
 #include "host/common/module_options.h"
 #include "host/common/supervised_child.h"
 
@@ -50,8 +51,14 @@ inline constexpr double kHighestSampleRate = 10e6;
 // allowed); a malformed or out-of-range one is a CLI::ValidationError naming the option.
 void addValidateOptions(CLI::App& validate, ValidateOptions& options);
 
-// What each check's process may take: the whole check, and each call into the module.
-ChildLimits checkLimits(const ValidateOptions& options);
+// What the process of `check` may take: the whole check, each call into the module and, for a
+// check marked limited, the resources of resourceLimits.
+ChildLimits checkLimits(const ValidateOptions& options, const Check& check);
+
+// What a check that gives a module values of every range may use: 1 GiB of memory (none under a
+// sanitizer, which reserves far more address space), 256 MiB per file written (on Linux), and
+// the CPU time of the check's timeout.
+ResourceLimits resourceLimits(const ValidateOptions& options);
 
 // The text of a list option that reads back as the same values, for the second semhost.
 std::string blockSizesText(const std::vector<std::int32_t>& sizes);

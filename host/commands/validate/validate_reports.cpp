@@ -127,6 +127,7 @@ std::string reportJson(const ValidateRun& run) {
       {"strictness", run.strictness},
       {"isolated", run.isolated},
       {"timeoutMs", run.timeoutMs},
+      {"callTimeoutMs", run.callTimeoutMs},
       {"rounds", run.rounds},
       {"checks", std::move(checks)},
       {"summary",

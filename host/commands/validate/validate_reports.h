@@ -25,7 +25,8 @@ struct ValidateRun {
   std::string modulePath;
   std::uint32_t strictness = 2;
   bool isolated = true;
-  std::uint32_t timeoutMs = 0;
+  std::uint32_t timeoutMs = 0;      // of a whole check
+  std::uint32_t callTimeoutMs = 0;  // of one call into the module; 0: none
   std::uint32_t rounds = 1;
   std::vector<CheckRecord> records;
   bool severalTypes = false;  // the library has more than one module type

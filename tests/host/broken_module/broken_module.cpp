@@ -21,6 +21,10 @@
 //   scales-by-a-tenth              the output is the input times 0.1 (so rounding modes and
 //                                  flushing change its bits)
 //   is-slow                        every sample takes a long dependent chain of arithmetic
+//   copies-50-times                every block copies the input to the output 50 times, and
+//   copies-300-times               300 times, by the copy that process-speed's reference makes
+//                                  (at most half and at least twice the check's limit of 100 as
+//                                  measured: a copy repeated costs less than the reference's)
 //   crashes-when-loaded            a static initialiser writes to an address no process maps
 //   changes-version-per-call       each getModuleProperties call answers a version one higher
 //   writes-refused-properties      getModuleProperties of any index but 0 writes the name, then
@@ -45,6 +49,9 @@
 //                                  100 writes to an address no process maps
 //   hangs-below-minus-100          has a "Gain" float parameter; a change of it to a value below
 //                                  -100 never returns
+//   wants-1536-mib-above-100       has a "Gain" float parameter; a change of it to a value above
+//                                  100 allocates 1.5 GiB in blocks of 16 MiB (none touched),
+//                                  writing to an address no process maps should one be refused
 //   hangs-when-described           getModuleProperties never returns
 //   exits-when-loaded              a static initialiser writes two lines to standard error and
 //                                  ends the process with status 127, as the system loader does
@@ -84,7 +91,14 @@ constexpr bool fault(const char (&name)[N]) {
 
 // The builds with a third pin: a text pin naming the data file, or a float parameter.
 constexpr bool kHasFileName = fault("truncates-saved-state");
-constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100");
+constexpr bool kHasGain = fault("crashes-above-100") || fault("hangs-below-minus-100") ||
+                          fault("wants-1536-mib-above-100");
+
+// How many times each block is copied: the cost of these builds is a known number of the plain
+// copies that process-speed measures against.
+constexpr int kCopies = fault("copies-50-times") ? 50 : fault("copies-300-times") ? 300 : 1;
+// process-speed's block, copied with its size known to the compiler as the check's reference is.
+constexpr std::int32_t kSpeedBlock = 1024;
 
 struct BrokenModule {
   vornel::HostRecord record{};
@@ -128,7 +142,23 @@ std::intptr_t callHost(BrokenModule& m, vornel::HostRequest request, std::int32_
 
 void SEM_CALL doNothing(void*, std::int32_t, std::int32_t) {}
 
+// The same copy again and again; the empty statement that may touch any memory keeps the
+// compiler from merging or dropping any of them. An output on the input's buffer holds the copy.
+void copyRepeatedly(BrokenModule& m, std::int32_t offset, std::int32_t count) {
+  if (m.output == m.input) return;
+  for (int copy = 0; copy < kCopies; ++copy) {
+    if (count == kSpeedBlock) {
+      std::memcpy(m.output + offset, m.input + offset, kSpeedBlock * sizeof(float));
+    } else {
+      std::memcpy(m.output + offset, m.input + offset,
+                  static_cast<std::size_t>(count) * sizeof(float));
+    }
+    asm volatile("" ::: "memory");
+  }
+}
+
 void copyBlock(BrokenModule& m, std::int32_t offset, std::int32_t count) {
+  if constexpr (kCopies > 1) return copyRepeatedly(m, offset, count);
   for (std::int32_t i = offset; i < offset + count; ++i) {
     if constexpr (fault("reverses-block")) {
       m.output[i] = m.input[2 * offset + count - 1 - i];
@@ -277,6 +307,17 @@ std::intptr_t SEM_CALL dispatch(vornel::HostRecord* record, std::int32_t command
   }
 }
 
+// Allocates `blocks` blocks of `size` bytes, all at once, then frees them; crashes should the
+// system refuse one.
+void allocateOrCrash(int blocks, std::size_t size) {
+  void* volatile taken[128] = {};  // volatile: no compiler may leave out the calls
+  for (int i = 0; i < blocks; ++i) {
+    taken[i] = std::malloc(size);
+    if (taken[i] == nullptr) crash();
+  }
+  for (int i = 0; i < blocks; ++i) std::free(taken[i]);
+}
+
 // Events matter to the builds with a third pin and to crashes-on-value-event only.
 void SEM_CALL onEvent(void* instance, vornel::HostEvent* event) {
   auto& m = *static_cast<BrokenModule*>(instance);
@@ -292,6 +333,9 @@ void SEM_CALL onEvent(void* instance, vornel::HostEvent* event) {
     volatile bool forever = m.gain < -100.0f;
     while (forever) {
     }
+  }
+  if constexpr (fault("wants-1536-mib-above-100")) {
+    if (m.gain > 100.0f) allocateOrCrash(96, std::size_t{16} << 20);
   }
 }
 

@@ -65,7 +65,7 @@ struct Check {
   int strictness;       // the lowest --strictness that runs it
   CheckResult (*run)(CheckContext& context);
   const char* formerName = nullptr;  // an older name --only and --skip still accept
-  bool limited = false;  // its process gets limits on memory, file size and CPU time (Linux)
+  bool limited = false;  // its process gets the limits of resourceLimits (validate_options.h)
   // It judges the library as a whole and runs once, not once per module type.
   bool wholeLibrary = false;
 };

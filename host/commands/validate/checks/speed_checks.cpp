@@ -17,23 +17,31 @@ using vornel::PinDirection;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int32_t kBlock = 1024;
-constexpr int kTrials = 5;
-constexpr auto kMinimumBatch = std::chrono::milliseconds(2);
+// Many short batches: on a busy machine most run without being descheduled, and the fastest of
+// them is the cost itself, where a few long batches would each include other processes' turns.
+constexpr int kTrials = 41;
+constexpr auto kMinimumBatch = std::chrono::microseconds(250);
 constexpr double kSlowestRatio = 100.0;
 
-// Nanoseconds per sample of `runBlock`: batches of 1, 2, 4 ... blocks until one lasts the
-// minimum time, so that reading the clock costs nothing noticeable.
 template <class RunBlock>
-double nanosecondsPerSample(RunBlock&& runBlock) {
-  for (std::int64_t blocks = 1;; blocks *= 2) {
-    const auto start = Clock::now();
-    for (std::int64_t i = 0; i < blocks; ++i) runBlock();
-    const auto elapsed = Clock::now() - start;
-    if (elapsed >= kMinimumBatch) {
-      return std::chrono::duration<double, std::nano>(elapsed).count() /
-             static_cast<double>(blocks * kBlock);
-    }
-  }
+Clock::duration timeBatch(RunBlock&& runBlock, std::int64_t blocks) {
+  const auto start = Clock::now();
+  for (std::int64_t i = 0; i < blocks; ++i) runBlock();
+  return Clock::now() - start;
+}
+
+// The blocks of `runBlock` in a batch: 1, 2, 4 ... until one lasts the minimum time, so that
+// reading the clock costs nothing noticeable.
+template <class RunBlock>
+std::int64_t batchLength(RunBlock&& runBlock) {
+  std::int64_t blocks = 1;
+  while (timeBatch(runBlock, blocks) < kMinimumBatch) blocks *= 2;
+  return blocks;
+}
+
+double nanosecondsPerSample(Clock::duration batch, std::int64_t blocks) {
+  return std::chrono::duration<double, std::nano>(batch).count() /
+         static_cast<double>(blocks * kBlock);
 }
 
 std::string number(double value) {
@@ -59,15 +67,17 @@ CheckResult processSpeed(CheckContext& context) {
                   kBlock * sizeof(float));
     }
   };
-  // The fastest of interleaved trials: the least disturbed by whatever else the machine runs.
-  double moduleTime = 0, copyTime = 0;
+  // The fastest of interleaved batches: the least disturbed by whatever else the machine runs.
+  const std::int64_t moduleBlocks = batchLength(runModule);
+  const std::int64_t copyBlocks = batchLength(copyBuffers);
+  auto moduleBatch = Clock::duration::max(), copyBatch = Clock::duration::max();
   for (int trial = 0; trial < kTrials; ++trial) {
-    const double m = nanosecondsPerSample(runModule);
-    const double c = nanosecondsPerSample(copyBuffers);
-    moduleTime = trial == 0 ? m : std::min(moduleTime, m);
-    copyTime = trial == 0 ? c : std::min(copyTime, c);
+    moduleBatch = std::min(moduleBatch, timeBatch(runModule, moduleBlocks));
+    copyBatch = std::min(copyBatch, timeBatch(copyBuffers, copyBlocks));
     host->clearRequests();
   }
+  const double moduleTime = nanosecondsPerSample(moduleBatch, moduleBlocks);
+  const double copyTime = nanosecondsPerSample(copyBatch, copyBlocks);
   const double ratio = moduleTime / copyTime;
   const std::string measured = number(moduleTime) + " ns per sample, " + number(ratio) +
                                " times a plain copy of the same buffers (" + number(copyTime) +

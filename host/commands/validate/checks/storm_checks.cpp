@@ -1,8 +1,9 @@
 // A storm of pin values over each type's whole range, mixed with commands, events and blocks, on
 // one instance: the module must survive it, and every block must still write exactly its own
-// samples. It runs in a process with limits on memory, file size and CPU time, its data file
-// names all relative ones without "..", so that every path the module asks for lies in the
-// check's own folder. A failure names the last values set and the command line that repeats it.
+// samples. Its process is held to resourceLimits (memory, CPU time and, on Linux, the size of
+// each file), in --in-process runs for the check's length; its data file names are all relative
+// ones without "..", so that every path the module asks for lies in the check's own folder. A
+// failure names the last values set and the command line that repeats it.
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "host/commands/validate/helpers/check_instance.h"
 #include "host/commands/validate/helpers/test_signal.h"
 #include "host/commands/validate/validate_options.h"
+#include "host/common/shell_word.h"
 #include "host/hosting/module_info.h"
 #include "host/hosting/pin_access.h"
 #include "host/hosting/pin_values.h"
@@ -134,7 +136,7 @@ class Storm {
            "; repeat with: semhost validate --only parameter-storm --seed " +
            std::to_string(context_.seed) + " --strictness " + std::to_string(context_.strictness) +
            " --sample-rates " + sampleRatesText({context_.sampleRates.front()}) + " " +
-           context_.library.path();
+           shellWord(context_.library.path());
   }
 
  private:
@@ -277,8 +279,8 @@ CheckResult parameterStorm(CheckContext& context) {
 std::vector<Check> stormChecks() {
   return {{"parameter-storm",
            "every pin's edge values, then 3000 random steps (30000 at strictness 3) of values "
-           "over each type's whole range, commands, events and blocks, with limited memory, file "
-           "size and CPU time, leave every block clean",
+           "over each type's whole range, commands, events and blocks, with limited memory and "
+           "CPU time (and file size on Linux), leave every block clean",
            2, &parameterStorm, "random-storm", true}};
 }
 

@@ -1,15 +1,12 @@
 // A check in a supervised child (a fork): the child loads the module, runs the check and writes
 // its result line into its report channel.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "host/commands/validate/runner/check_job.h"
 #include "host/common/supervised_child.h"
 #include "host/common/user_error.h"
-#include "host/hosting/allocation_count.h"
 
 namespace semhost {
 
@@ -25,22 +22,6 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
-// Limits for a check that gives a module values of every range: 1 GiB of address space (not
-// under a sanitizer, which reserves far more), 256 MiB per file written (a write past it fails,
-// the signal ignored so that the module sees the error), and the CPU time of the timeout.
-void limitResources(std::uint32_t timeoutMs) {
-  if constexpr (!SEMHOST_SANITIZER_ALLOCATOR) {
-    const rlimit memory{rlim_t{1} << 30, rlim_t{1} << 30};
-    setrlimit(RLIMIT_AS, &memory);
-  }
-  const rlimit fileSize{rlim_t{256} << 20, rlim_t{256} << 20};
-  setrlimit(RLIMIT_FSIZE, &fileSize);
-  signal(SIGXFSZ, SIG_IGN);
-  const rlim_t seconds = timeoutMs / 1000 + 1;
-  const rlimit cpu{seconds, seconds};
-  setrlimit(RLIMIT_CPU, &cpu);
-}
-
 }  // namespace
 
 CheckResult runInCheckProcess(const CheckJob& job, const ChildLimits& limits) {
@@ -48,7 +29,6 @@ CheckResult runInCheckProcess(const CheckJob& job, const ChildLimits& limits) {
   try {
     end = superviseChild(
         [&](int reportFd) {
-          if (job.check->limited) limitResources(limits.totalMs);
           writeAll(reportFd, resultLine(loadAndRunCheck(job)));
           return 0;
         },

@@ -49,7 +49,8 @@ void onFatalSignal(int signal) {
               : signal == SIGBUS ? "SIGBUS"
               : signal == SIGFPE ? "SIGFPE"
               : signal == SIGILL ? "SIGILL"
-                                 : "SIGABRT");
+              : signal == SIGXCPU ? "SIGXCPU"
+                                  : "SIGABRT");
   _exit(1);
 }
 #endif
@@ -61,7 +62,9 @@ void installCrashReport(std::uint64_t seed) {
 #if defined(_WIN32)
   SetUnhandledExceptionFilter(&onUnhandledException);
 #else
-  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, &onFatalSignal);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGXCPU}) {
+    std::signal(signal, &onFatalSignal);
+  }
 #endif
 }
 

@@ -121,7 +121,8 @@ validate_fault(hangs-at-offset-100 FAIL block-bounds "timed out after 3000 ms"
 semhost_validate_test(semhost_validate_hangs-at-offset-100_call_limit STATUS 1
   ARGS --seed 1 --call-timeout-ms 500 --timeout-ms 60000 $<TARGET_FILE:broken_hangs-at-offset-100>
   EXPECT FAIL block-bounds
-         "the process entry did not return within 500 ms \\(0 samples at offset 100\\)")
+         "the process entry did not return within 500 ms \\(0 samples at offset 100\\)"
+  SETTINGS -DCALL_TIMEOUT_MS=500)
 validate_fault(outputs-nan FAIL finite-output
                "output \"Output\" sample 0 of block 0 \\(blocks of 1\\) is 0x[0-9A-F]+ \\(NaN\\)")
 if(DEFINED uncounted)
@@ -140,6 +141,11 @@ semhost_validate_test(semhost_validate_scales-by-a-tenth_bit_exact STATUS 1
 validate_fault(leaves-mxcsr-changed FAIL float-modes
                "the process entry left the floating-point control state changed: MXCSR control 0x1F80, x87 control word 0x[0-9A-F]+ before, MXCSR control 0x9F80, ")
 validate_fault(is-slow WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
+# The limit of 100 plain copies, met by modules that make that copy 50 and 300 times (a copy made
+# again and again costs less than the check's reference): measured 29-48 and 181-277 times on
+# every build, wine and the sanitizers included, 16 at once beside 10 busy loops on 15 cores.
+validate_fault(copies-50-times PASS process-speed "[^\n]* times a plain copy of the same buffers [^:\n]*\n")
+validate_fault(copies-300-times WARN process-speed "[^\n]* times a plain copy [^\n]*: more than 100 times slower than the copy\n")
 if(WIN32)  # the loader catches the crash in the DLL's initialisation and refuses the DLL
   validate_fault(crashes-when-loaded FAIL library-loads
                  "the module does not load: cannot load [^\n]*Broken-crashes-when-loaded.sem: ")
@@ -172,6 +178,28 @@ validate_fault(crashes-above-100 FAIL parameter-storm
 validate_fault(hangs-below-minus-100 FAIL parameter-storm
                "the event entry did not return within 500 ms; in the sweep of edge values, the last values set: \"Gain\" = -inf; ${repeat}hangs-below-minus-100.sem\n"
                --call-timeout-ms 500)
+# The storm's process has 1 GiB of memory, in one process for the storm's length too: a module
+# that must have 1.5 GiB crashes. Not under the sanitizers, which are given no such limit, nor
+# under wine, which ignores a job object's limits on memory and CPU time (wine 8: a 512 MiB
+# commit passes a limit of 256 MiB).
+if(NOT WIN32 AND NOT VORNEL_SANITIZERS)
+  validate_fault(wants-1536-mib-above-100 FAIL parameter-storm
+                 "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; ")
+  semhost_cli_test(semhost_validate_in_process_storm_limits STATUS 1
+    ARGS validate --in-process --seed 1 --only parameter-storm
+         $<TARGET_FILE:broken_wants-1536-mib-above-100>
+    SETTINGS "-DSTDERR_MATCH=^FAIL  parameter-storm: the module crashed \\(SIGSEGV, seed 1\\)\n$")
+endif()
+# That command quotes a module path as a shell reads it.
+if(WIN32)
+  set(odd_word "\"[^\"\n]*/odd path/Broken it's[.]sem\"")
+else()
+  set(odd_word "'[^'\n]*/odd path/Broken it'.''s[.]sem'")
+endif()
+semhost_validate_test(semhost_validate_storm_repeat_quotes_path STATUS 1
+  ARGS --seed 1 --only parameter-storm "${broken_odd_path}"
+  EXPECT FAIL parameter-storm
+         "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 ${odd_word}\n")
 validate_fault(sends-bad-request-0 FAIL requests
                "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
 validate_fault(changes-routine-unannounced FAIL process-announced

@@ -10,6 +10,7 @@
 #   MODULE_TYPE (optional) the module type whose CHECK has VERDICT in both reports (else the
 #              first CHECK reported)
 #   RESULTS    (optional) the number of results the JSON report must hold
+#   CALL_TIMEOUT_MS (optional) the call limit the JSON report must give
 # Whatever the checks did, the run must end with the summary line and leave both reports, the
 # JSON one counting what the summary line counts.
 cmake_minimum_required(VERSION 3.25)
@@ -53,6 +54,10 @@ if(EXISTS "${WORK_DIR}/report.json")
   string(JSON checks LENGTH "${json}" checks)
   set(found "")
   math(EXPR last "${checks} - 1")
+  string(JSON call_limit GET "${json}" callTimeoutMs)
+  if(DEFINED CALL_TIMEOUT_MS AND NOT call_limit EQUAL CALL_TIMEOUT_MS)
+    string(APPEND problems "report.json gives callTimeoutMs ${call_limit}, expected ${CALL_TIMEOUT_MS}\n")
+  endif()
   if(DEFINED RESULTS AND NOT checks EQUAL RESULTS)
     string(APPEND problems "report.json holds ${checks} results, expected ${RESULTS}\n")
   endif()
