@@ -135,8 +135,8 @@ class Storm {
            ", the last values set: " + (values.empty() ? std::string("none") : values) +
            "; repeat with: semhost validate --only parameter-storm --seed " +
            std::to_string(context_.seed) + " --strictness " + std::to_string(context_.strictness) +
-           " --sample-rates " + sampleRatesText({context_.sampleRates.front()}) + " " +
-           shellWord(context_.library.path());
+           " --sample-rates " + sampleRatesText({context_.sampleRates.front()}) + " --module " +
+           std::to_string(context_.moduleIndex) + " " + shellWord(context_.library.path());
   }
 
  private:

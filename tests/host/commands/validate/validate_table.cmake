@@ -170,7 +170,7 @@ else()
                  "[^\n]* grew by [0-9]+ bytes over 1000 cycles after a warm-up of 100")
 endif()
 # A storm's failure names where it was and the last values set, with the command that repeats it.
-set(repeat "repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 [^\n]*Broken-")
+set(repeat "repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 --module 0 [^\n]*Broken-")
 validate_fault(crashes-on-value-event FAIL parameter-storm
                "${crash}; in random step [0-9]+, the last values set: none; ${repeat}crashes-on-value-event.sem\n")
 validate_fault(crashes-above-100 FAIL parameter-storm
@@ -199,7 +199,7 @@ endif()
 semhost_validate_test(semhost_validate_storm_repeat_quotes_path STATUS 1
   ARGS --seed 1 --only parameter-storm "${broken_odd_path}"
   EXPECT FAIL parameter-storm
-         "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 ${odd_word}\n")
+         "${crash}; in the sweep of edge values, the last values set: \"Gain\" = inf; repeat with: semhost validate --only parameter-storm --seed 1 --strictness 2 --sample-rates 44100 --module 0 ${odd_word}\n")
 validate_fault(sends-bad-request-0 FAIL requests
                "command 0 sent request 0 for table index 99, which the module's table of 2 pins does not have")
 validate_fault(changes-routine-unannounced FAIL process-announced
