@@ -118,11 +118,26 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
   const std::int32_t lastGroup = count - kGroup;  // the last group that fits
   std::int32_t i = 0;
   while (i <= lastGroup) {
-    const std::uint32_t zeros = Lanes::zeroSamples(next + i);
-    const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    std::uint32_t zeros = Lanes::zeroSamples(next + i);
+    std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    // The quiet groups, in a loop of their own on pointers alone, which needs few registers.
     if (candidates == 0) {
-      fillGroup<Lanes>(output + i, held);
-    } else if ((candidates & (candidates - 1)) == 0) {
+      const float* quiet = next + i;
+      float* quietOutput = output + i;
+      const float* const lastQuiet = next + lastGroup;
+      do {
+        fillGroup<Lanes>(quietOutput, held);
+        quiet += kGroup;
+        quietOutput += kGroup;
+        zeroBefore = edge_scan::lastZero(zeros);
+        if (quiet > lastQuiet) break;
+        zeros = Lanes::zeroSamples(quiet);
+        candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+      } while (candidates == 0);
+      i = static_cast<std::int32_t>(quiet - next);
+    }
+    if (candidates == 0) break;
+    if ((candidates & (candidates - 1)) == 0) {
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
                                     held, ring);
     } else {
