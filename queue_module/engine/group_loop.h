@@ -55,27 +55,34 @@ void fillGroup(float* output, typename Lanes::Vector held) {
 }
 
 // One group at next[0 ..] with rising-edge candidates: pushes at those that are positive and
-// writes the group's "Output", exactly its kGroup samples; moves `block` on. Out of line: groups
+// writes the group's "Output", exactly its kGroup samples; moves `block` on. The edges up to
+// kLastRegister each store a register of the new front from the edge on; those after it, whose
+// stores would leave the group, change lanes of the last register instead. Out of line: groups
 // with several candidates are the exception, and the loop over the quiet ones keeps its
 // registers to itself.
 template <typename Lanes>
 [[gnu::noinline]] void runEdgeGroup(const float* next, const float* input, float* output,
                                     std::uint32_t candidates, Ring& block) {
   constexpr std::int32_t kLast = kLastRegister<Lanes>;
+  constexpr std::uint32_t kUpToLast = (std::uint32_t{2} << kLast) - 1;
   Ring ring = fieldByField<Lanes>(block);
-  typename Lanes::Vector front = Lanes::splat(ring.front);
-  typename Lanes::Vector last = front;
   std::int32_t from = 0;
-  for (; candidates != 0; candidates &= candidates - 1) {
-    const auto edge = std::countr_zero(candidates);
+  for (std::uint32_t early = candidates & kUpToLast; early != 0; early &= early - 1) {
+    const auto edge = std::countr_zero(early);
     if (!isPositive(loadSample(next, edge))) continue;
-    fillOverrunning<Lanes>(output, from, std::min(edge, kLast), front);
+    fillOverrunning<Lanes>(output, from, edge, Lanes::splat(ring.front));
     ring.push(loadSample(input, edge));
-    front = Lanes::splat(ring.front);
-    last = Lanes::fromLane(last, front, edge - kLast);
-    from = edge;
+    Lanes::store(output + edge, Lanes::splat(ring.front));
+    from = edge + Lanes::kWidth;
   }
-  fillOverrunning<Lanes>(output, from, kLast, front);
+  typename Lanes::Vector last = Lanes::splat(ring.front);
+  fillOverrunning<Lanes>(output, from, kLast, last);
+  for (std::uint32_t late = candidates & ~kUpToLast; late != 0; late &= late - 1) {
+    const auto edge = std::countr_zero(late);
+    if (!isPositive(loadSample(next, edge))) continue;
+    ring.push(loadSample(input, edge));
+    last = Lanes::fromLane(last, Lanes::splat(ring.front), edge - kLast);
+  }
   Lanes::store(output + kLast, last);
   block.write = ring.write;
   block.front = ring.front;
