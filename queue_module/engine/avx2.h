@@ -99,6 +99,13 @@ struct Lanes {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bits);
   }
 
+  // Lane j of `before` for j < first, of `after` from lane `first` on, for first < kWidth.
+  static Vector fromLane(Vector before, Vector after, std::int32_t first) {
+    const __m256i lanePlusOne = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    return _mm256_blendv_epi8(before, after,
+                              _mm256_cmpgt_epi32(lanePlusOne, _mm256_set1_epi32(first)));
+  }
+
   static std::uint32_t zeroSamples(const float* next) { return Blocks::zeroSamples(next); }
 };
 

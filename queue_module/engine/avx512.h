@@ -95,6 +95,12 @@ struct Lanes {
 
   static void store(float* p, Vector bits) { _mm512_storeu_si512(p, bits); }
 
+  // Lane j of `before` for j < first, of `after` from lane `first` on, for first < kWidth.
+  static Vector fromLane(Vector before, Vector after, std::int32_t first) {
+    const auto taken = static_cast<std::uint16_t>(0xFFFFu << std::max(first, 0));
+    return _mm512_mask_mov_epi32(before, taken, after);
+  }
+
   static std::uint32_t zeroSamples(const float* next) { return Blocks::zeroSamples(next); }
 };
 

@@ -35,12 +35,18 @@ Ring fieldByField(const Ring& ring) {
   return copy;
 }
 
-// Writes `held` to output[from, to) Lanes::kWidth samples at a time, so it may also write up to
-// kWidth - 1 samples past `to`; the caller writes those again afterwards.
+// The first sample of a group's last register. The fills below stay under it, and the last
+// register is written once, whole, after them, so that no group writes past its own samples.
+template <typename Lanes>
+constexpr std::int32_t kLastRegister = kGroup - Lanes::kWidth;
+
+// Writes `value` to output[from, to), for to <= kLastRegister, Lanes::kWidth samples at a time: it
+// may also write up to kWidth - 1 samples past `to`, which the caller writes again afterwards, but
+// none past the group.
 template <typename Lanes>
 void fillOverrunning(float* output, std::int32_t from, std::int32_t to,
-                     typename Lanes::Vector held) {
-  for (; from < to; from += Lanes::kWidth) Lanes::store(output + from, held);
+                     typename Lanes::Vector value) {
+  for (; from < to; from += Lanes::kWidth) Lanes::store(output + from, value);
 }
 
 template <typename Lanes>
@@ -49,47 +55,60 @@ void fillGroup(float* output, typename Lanes::Vector held) {
 }
 
 // One group at next[0 ..] with rising-edge candidates: pushes at those that are positive and
-// writes the group's "Output", possibly also up to kWidth - 1 samples past the group, which the
-// next group or the tail writes again; moves `block` on. Out of line: groups with several
-// candidates are the exception, and the loop over the quiet ones keeps its registers to itself.
+// writes the group's "Output", exactly its kGroup samples; moves `block` on. The edges up to
+// kLastRegister each store a register of the new front from the edge on; those after it, whose
+// stores would leave the group, change lanes of the last register instead. Out of line: groups
+// with several candidates are the exception, and the loop over the quiet ones keeps its
+// registers to itself.
 template <typename Lanes>
 [[gnu::noinline]] void runEdgeGroup(const float* next, const float* input, float* output,
                                     std::uint32_t candidates, Ring& block) {
+  constexpr std::int32_t kLast = kLastRegister<Lanes>;
+  constexpr std::uint32_t kUpToLast = (std::uint32_t{2} << kLast) - 1;
   Ring ring = fieldByField<Lanes>(block);
   std::int32_t from = 0;
-  for (; candidates != 0; candidates &= candidates - 1) {
-    const auto edge = std::countr_zero(candidates);
+  for (std::uint32_t early = candidates & kUpToLast; early != 0; early &= early - 1) {
+    const auto edge = std::countr_zero(early);
     if (!isPositive(loadSample(next, edge))) continue;
     fillOverrunning<Lanes>(output, from, edge, Lanes::splat(ring.front));
     ring.push(loadSample(input, edge));
     Lanes::store(output + edge, Lanes::splat(ring.front));
     from = edge + Lanes::kWidth;
   }
-  fillOverrunning<Lanes>(output, from, kGroup, Lanes::splat(ring.front));
+  typename Lanes::Vector last = Lanes::splat(ring.front);
+  fillOverrunning<Lanes>(output, from, kLast, last);
+  for (std::uint32_t late = candidates & ~kUpToLast; late != 0; late &= late - 1) {
+    const auto edge = std::countr_zero(late);
+    if (!isPositive(loadSample(next, edge))) continue;
+    ring.push(loadSample(input, edge));
+    last = Lanes::fromLane(last, Lanes::splat(ring.front), edge - kLast);
+  }
+  Lanes::store(output + kLast, last);
   block.write = ring.write;
   block.front = ring.front;
 }
 
 // A group with exactly one rising-edge candidate, at `edge`: the common case of a clock slower
-// than a group. Writes the group's "Output" like runEdgeGroup (with the same overrun) and answers
-// the front after the group.
+// than a group. Writes the group's "Output" like runEdgeGroup, exactly its kGroup samples, and
+// answers the front after the group.
 template <typename Lanes>
 typename Lanes::Vector runOneCandidate(const float* next, const float* input, float* output,
                                        std::int32_t edge, typename Lanes::Vector held, Ring& ring) {
+  constexpr std::int32_t kLast = kLastRegister<Lanes>;
   if (!isPositive(loadSample(next, edge))) {
     fillGroup<Lanes>(output, held);
     return held;
   }
-  fillOverrunning<Lanes>(output, 0, edge, held);
+  fillOverrunning<Lanes>(output, 0, std::min(edge, kLast), held);
   const typename Lanes::Vector front = Lanes::splat(ring.pushOnly(loadSample(input, edge)));
-  fillOverrunning<Lanes>(output, edge, kGroup, front);
+  fillOverrunning<Lanes>(output, edge, kLast, front);
+  Lanes::store(output + kLast, Lanes::fromLane(held, front, edge - kLast));
   return front;
 }
 
 // Runs the whole groups of the block's `count` samples, and answers where the samples that are
-// left for one-at-a-time processing begin. A group with candidates overruns by up to kWidth - 1
-// samples, so the last one is left with the tail unless that many more samples follow it in the
-// block. A dense chunk runs several groups and ends where it says.
+// left for one-at-a-time processing begin: those after the last whole group. A dense chunk runs
+// several groups and ends where it says.
 //
 // The ring stays in registers while the loop runs: nothing takes its address, and the stores of
 // "Output" samples, which may alias anything, cannot make the compiler keep it in memory. Its
@@ -103,18 +122,29 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
   Ring ring = fieldByField<Lanes>(block);
   std::uint32_t zeroBefore = isZero(lastNext) ? 1 : 0;
   typename Lanes::Vector held = Lanes::splat(ring.front);
-  // The last group that fits, and the last that leaves room for a group's overrun.
-  const std::int32_t lastGroup = count - kGroup;
-  const std::int32_t lastOverrunGroup = lastGroup - (Lanes::kWidth - 1);
+  const std::int32_t lastGroup = count - kGroup;  // the last group that fits
   std::int32_t i = 0;
   while (i <= lastGroup) {
-    const std::uint32_t zeros = Lanes::zeroSamples(next + i);
-    const std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    std::uint32_t zeros = Lanes::zeroSamples(next + i);
+    std::uint32_t candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+    // The quiet groups, in a loop of their own on pointers alone, which needs few registers.
     if (candidates == 0) {
-      fillGroup<Lanes>(output + i, held);
-    } else if (i > lastOverrunGroup) {
-      break;
-    } else if ((candidates & (candidates - 1)) == 0) {
+      const float* quiet = next + i;
+      float* quietOutput = output + i;
+      const float* const lastQuiet = next + lastGroup;
+      do {
+        fillGroup<Lanes>(quietOutput, held);
+        quiet += kGroup;
+        quietOutput += kGroup;
+        zeroBefore = edge_scan::lastZero(zeros);
+        if (quiet > lastQuiet) break;
+        zeros = Lanes::zeroSamples(quiet);
+        candidates = edge_scan::nonZeroAfterZero(zeros, zeroBefore);
+      } while (candidates == 0);
+      i = static_cast<std::int32_t>(quiet - next);
+    }
+    if (candidates == 0) break;
+    if ((candidates & (candidates - 1)) == 0) {
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
                                     held, ring);
     } else {

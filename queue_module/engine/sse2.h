@@ -25,6 +25,12 @@ struct Lanes {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), bits);
   }
 
+  // Lane j of `before` for j < first, of `after` from lane `first` on, for first < kWidth.
+  static Vector fromLane(Vector before, Vector after, std::int32_t first) {
+    const __m128i taken = _mm_cmpgt_epi32(_mm_setr_epi32(1, 2, 3, 4), _mm_set1_epi32(first));
+    return _mm_or_si128(_mm_and_si128(taken, after), _mm_andnot_si128(taken, before));
+  }
+
   static std::uint32_t zeroSamples(const float* next) { return edge_scan::zeroSamples(next); }
 };
 
