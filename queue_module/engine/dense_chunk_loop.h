@@ -18,52 +18,42 @@ constexpr std::int32_t kMostGroups = 32;
 constexpr std::int32_t kMostPushes = kMostChunkPushes;
 static_assert(kMostPushes == kMostGroups * kGroupSamples / 2);
 
-// The rising edges of one chunk: the bits of group g (samples g * kGroupSamples ..) in edges[g].
+// The rising edges of one chunk: group g's (samples g * kGroupSamples ..) in edges[g], in the
+// form Blocks::groupEdges gives them.
+template <typename Blocks>
 struct ChunkEdges {
-  std::uint32_t edges[kMostGroups];
+  typename Blocks::GroupEdges edges[kMostGroups];
   std::int32_t groups;
-  std::int32_t pushes;
 };
 
-// The edge bits of block q (samples q * kWidth ..) of a group whose edge bits are `edges`.
-template <typename Blocks>
-std::uint32_t blockEdges(std::uint32_t edges, std::int32_t q) {
-  constexpr std::uint32_t kBlockBits = (std::uint32_t{1} << Blocks::kWidth) - 1;
-  return (edges >> (q * Blocks::kWidth)) & kBlockBits;
-}
-
-// Gives the blocks of group g, whose edge bits are `edges`, to `visit`.
+// Gives the blocks of group g, whose edges are `edges`, to `visit`.
 template <typename Blocks, typename Visit>
-void visitGroup(std::int32_t g, std::uint32_t edges, Visit& visit) {
+void visitGroup(std::int32_t g, const typename Blocks::GroupEdges& edges, Visit& visit) {
   constexpr std::int32_t kBlocksPerGroup = kGroupSamples / Blocks::kWidth;
 #pragma GCC unroll 8
   for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) {
-    visit(g * kBlocksPerGroup + q, blockEdges<Blocks>(edges, q));
+    visit(g * kBlocksPerGroup + q, Blocks::blockEdges(edges, q));
   }
 }
 
 // Scans `groups` whole groups from next[0] on, or fewer, through the first group with no edge,
 // and gives each block to `visit` as soon as its edges are known. A group's edges come from its
-// bit patterns: the positive samples whose sample before is zero.
+// bit patterns: the positive samples whose sample before is zero, as Blocks::groupEdges finds
+// them. Counts no pushes: the visitors do.
 template <typename Blocks, typename Visit>
-void scanChunk(const float* next, std::int32_t groups, bool previousIsZero, ChunkEdges& chunk,
-               Visit& visit) {
-  std::uint32_t zeroBefore = previousIsZero ? 1 : 0;
-  std::int32_t pushes = 0;
+void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
+               ChunkEdges<Blocks>& chunk, Visit& visit) {
+  typename Blocks::EdgeCarry carry = Blocks::startEdges(previousIsZero);
   std::int32_t g = 0;
-  std::uint32_t edges;
+  bool any;
   do {
-    const float* group = next + g * kGroupSamples;
-    const std::uint32_t zeros = Blocks::zeroSamples(group);
-    edges = Blocks::positiveSamples(group) & edge_scan::nonZeroAfterZero(zeros, zeroBefore);
-    zeroBefore = edge_scan::lastZero(zeros);
+    const typename Blocks::GroupEdges edges = Blocks::groupEdges(next + g * kGroupSamples, carry);
     chunk.edges[g] = edges;
-    pushes += Blocks::pushesIn(edges);
     visitGroup<Blocks>(g, edges, visit);
-  } while (edges != 0 && ++g < groups);
-  if (edges == 0) ++g;
+    any = Blocks::anyEdge(edges);
+  } while (any && ++g < groups);
+  if (!any) ++g;
   chunk.groups = g;
-  chunk.pushes = pushes;
 }
 
 // Packs the pushes of each block it is given to pushed[0 ..], in order, with up to kWidth - 1
@@ -73,7 +63,7 @@ struct CompactInto {
   const float* input;
   SampleBits* pushed;
 
-  void operator()(std::int32_t b, std::uint32_t edges) {
+  void operator()(std::int32_t b, typename Blocks::BlockEdges edges) {
     Blocks::compact(input + b * Blocks::kWidth, edges, pushed);
     pushed += Blocks::pushesIn(edges);
   }
@@ -85,7 +75,7 @@ struct SpreadFrom {
   const SampleBits* fronts;
   float* output;
 
-  void operator()(std::int32_t b, std::uint32_t edges) {
+  void operator()(std::int32_t b, typename Blocks::BlockEdges edges) {
     Blocks::spread(fronts, edges, output + b * Blocks::kWidth);
     fronts += Blocks::pushesIn(edges);
   }
@@ -93,7 +83,7 @@ struct SpreadFrom {
 
 // Gives every block of a scanned chunk to `visit`.
 template <typename Blocks, typename Visit>
-void visitChunk(const ChunkEdges& chunk, Visit& visit) {
+void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
   for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.edges[g], visit);
 }
 
@@ -145,11 +135,11 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
   constexpr std::int32_t kPushedAt = 1 + kMostPushes;
   alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
   SampleBits* const pushed = row + kPushedAt;
-  ChunkEdges chunk;
+  ChunkEdges<Blocks> chunk;
   CompactInto<Blocks> compact{input, pushed};
   scanChunk<Blocks>(next, groups, previousIsZero, chunk, compact);
 
-  const std::int32_t pushes = chunk.pushes;
+  const auto pushes = static_cast<std::int32_t>(compact.pushed - pushed);
   Blocks::store(pushed + pushes, Blocks::zero());
   const std::int32_t length = ring.length();
   const std::int32_t write = ring.writeIndex();
@@ -184,11 +174,11 @@ bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
 template <typename Blocks>
 std::int32_t runInRing(const float* next, const float* input, float* output, std::int32_t groups,
                        bool previousIsZero, Ring& ring) {
-  ChunkEdges chunk;
+  ChunkEdges<Blocks> chunk;
   SpreadFrom<Blocks> spread{ring.write, output};
   scanChunk<Blocks>(next, groups, previousIsZero, chunk, spread);
 
-  SampleBits* const after = ring.write + chunk.pushes;
+  SampleBits* const after = ring.write + (spread.fronts - ring.write);
   const typename Blocks::Vector kept = Blocks::load(after);
   CompactInto<Blocks> compact{input, ring.write};
   visitChunk<Blocks>(chunk, compact);
