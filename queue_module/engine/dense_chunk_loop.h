@@ -124,11 +124,29 @@ void copyToRing(Ring& ring, std::int32_t start, const SampleBits* row, std::int3
 // ring order from w + 1, then X[1 ..]. Of the pushed values only the last min(m, L) remain in the
 // ring.
 //
-// The pushed values are packed to a fixed place in the row while the chunk is scanned, and the
-// front and the old slots go just before them once the scan has counted the pushes. The spread
-// then reads the row in a second pass, so that its loads do not wait on stores still in flight;
-// each block's loads reach up to kWidth - 1 values past its last front, which are zeros past the
-// pushes.
+// Where the spread finds that row: in the ring itself when every front is an old slot, in order
+// and without wrapping, with kWidth more slots after the last for the spread's loads to reach (the
+// front must be the write position's slot, as it is after any push); else in `row`, just before
+// the pushed values at pushed[0 ..]: the front and the old slots are copied there.
+template <typename Blocks>
+const SampleBits* placeFronts(SampleBits* pushed, std::int32_t pushes, const Ring& ring) {
+  const std::int32_t length = ring.length();
+  const std::int32_t write = ring.writeIndex();
+  if (length - write - pushes >= Blocks::kWidth && ring.first[write] == ring.front) {
+    return ring.write;
+  }
+  const std::int32_t oldSlots = std::min(pushes, length - 1);
+  SampleBits* const fronts = pushed - oldSlots - 1;
+  fronts[0] = ring.front;
+  copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
+  return fronts;
+}
+
+// The pushed values are packed to a fixed place in a row while the chunk is scanned, and the
+// fronts are placed once the scan has counted the pushes. The spread then reads them in a second
+// pass, so that its loads do not wait on stores still in flight; each block's loads reach up to
+// kWidth - 1 values past its last front, which are zeros past the pushes in the row. The values
+// that remain are copied into the ring last.
 template <typename Blocks>
 std::int32_t runThroughRow(const float* next, const float* input, float* output,
                            std::int32_t groups, bool previousIsZero, Ring& ring) {
@@ -141,50 +159,18 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
 
   const auto pushes = static_cast<std::int32_t>(compact.pushed - pushed);
   Blocks::store(pushed + pushes, Blocks::zero());
-  const std::int32_t length = ring.length();
-  const std::int32_t write = ring.writeIndex();
-  const std::int32_t oldSlots = std::min(pushes, length - 1);
-  SampleBits* const fronts = pushed - oldSlots - 1;
-  fronts[0] = ring.front;
-  copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
+  const SampleBits* const fronts = placeFronts<Blocks>(pushed, pushes, ring);
   SpreadFrom<Blocks> spread{fronts, output};
   visitChunk<Blocks>(chunk, spread);
 
+  const std::int32_t length = ring.length();
   const std::int32_t kept = std::min(pushes, length);
-  const std::int32_t newWrite = advance(write, pushes, length, ring.lengthReciprocal);
+  const std::int32_t newWrite = advance(ring.writeIndex(), pushes, length, ring.lengthReciprocal);
   const std::int32_t firstKept = newWrite - kept < 0 ? newWrite - kept + length : newWrite - kept;
+  const SampleBits front = fronts[pushes];
   copyToRing<Blocks>(ring, firstKept, pushed + pushes - kept, kept);
   ring.write = ring.first + newWrite;
-  ring.front = fronts[pushes];
-  return chunk.groups * kGroupSamples;
-}
-
-// When every front of the chunk is an old slot, in order and without wrapping (the ring is
-// longer than the most pushes the chunk can hold by enough), the ring itself is the row: the
-// spread reads the slots in place while the chunk is scanned, and the pushed values are then
-// packed straight into them. Needs kWidth slots after the last push, which the spread's loads
-// reach and which are kept across the packing's overrun. The front must be the write position's
-// slot, as it is after any push.
-template <typename Blocks>
-bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
-  const std::int32_t write = ring.writeIndex();
-  return ring.length() - write - mostPushes >= Blocks::kWidth && ring.first[write] == ring.front;
-}
-
-template <typename Blocks>
-std::int32_t runInRing(const float* next, const float* input, float* output, std::int32_t groups,
-                       bool previousIsZero, Ring& ring) {
-  ChunkEdges<Blocks> chunk;
-  SpreadFrom<Blocks> spread{ring.write, output};
-  scanChunk<Blocks>(next, groups, previousIsZero, chunk, spread);
-
-  SampleBits* const after = ring.write + (spread.fronts - ring.write);
-  const typename Blocks::Vector kept = Blocks::load(after);
-  CompactInto<Blocks> compact{input, ring.write};
-  visitChunk<Blocks>(chunk, compact);
-  Blocks::store(after, kept);
-  ring.write = after;
-  ring.front = *after;
+  ring.front = front;
   return chunk.groups * kGroupSamples;
 }
 
@@ -198,9 +184,6 @@ template <typename Blocks>
 [[gnu::noinline]] std::int32_t runChunk(const float* next, const float* input, float* output,
                                         std::int32_t left, bool previousIsZero, Ring& ring) {
   const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
-  if (ringIsTheRow<Blocks>(groups * kGroupSamples / 2, ring)) {
-    return runInRing<Blocks>(next, input, output, groups, previousIsZero, ring);
-  }
   return runThroughRow<Blocks>(next, input, output, groups, previousIsZero, ring);
 }
 
