@@ -69,6 +69,9 @@ struct Blocks {
 
   static EdgeCarry startEdges(bool previousIsZero) { return previousIsZero ? 1 : 0; }
 
+  // Whether a dense chunk parks its groups' edges in their "Output" samples (see ChunkEdges).
+  static constexpr bool kParksEdges = false;
+
   // The rising edges of next[0] .. next[31], the next group after the one `carry` follows.
   static GroupEdges groupEdges(const float* next, EdgeCarry& carry) {
     return edge_scan::risingEdges(zeroSamples(next), positiveSamples(next), carry);

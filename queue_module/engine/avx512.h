@@ -77,6 +77,9 @@ struct Blocks {
   };
   using BlockEdges = std::uint16_t;
 
+  // Whether a dense chunk parks its groups' edges in their "Output" samples (see ChunkEdges).
+  static constexpr bool kParksEdges = true;
+
   // The rising edges of next[0] .. next[31], the next group after the one `carry` holds. Moves
   // `carry` on to this group.
   static GroupEdges groupEdges(const float* next, EdgeCarry& carry) {

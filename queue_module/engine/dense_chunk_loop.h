@@ -18,12 +18,37 @@ constexpr std::int32_t kMostGroups = 32;
 constexpr std::int32_t kMostPushes = kMostChunkPushes;
 static_assert(kMostPushes == kMostGroups * kGroupSamples / 2);
 
-// The rising edges of one chunk: group g's (samples g * kGroupSamples ..) in edges[g], in the
-// form Blocks::groupEdges gives them.
+// The rising edges of one chunk, group g's (samples g * kGroupSamples ..) in the form
+// Blocks::groupEdges gives them. With Blocks::kParksEdges they are parked in the first bytes of
+// the group's own "Output" samples, which only the spread writes, after it has read them back:
+// the spread's loop then needs no pointer of its own to them (the AVX-512 path, short of general
+// registers in the 32-bit build, gains; the AVX2 path runs slower so, and keeps them apart).
 template <typename Blocks>
 struct ChunkEdges {
-  typename Blocks::GroupEdges edges[kMostGroups];
+  using GroupEdges = typename Blocks::GroupEdges;
+  static_assert(sizeof(GroupEdges) <= sizeof(float) * kGroupSamples);
+
+  float* output;
   std::int32_t groups;
+  GroupEdges apart[Blocks::kParksEdges ? 1 : kMostGroups];
+
+  void keep(std::int32_t g, const GroupEdges& edges) {
+    if constexpr (Blocks::kParksEdges) {
+      std::memcpy(output + g * kGroupSamples, &edges, sizeof edges);
+    } else {
+      apart[g] = edges;
+    }
+  }
+
+  GroupEdges of(std::int32_t g) const {
+    if constexpr (Blocks::kParksEdges) {
+      GroupEdges edges;
+      std::memcpy(&edges, output + g * kGroupSamples, sizeof edges);
+      return edges;
+    } else {
+      return apart[g];
+    }
+  }
 };
 
 // Gives the blocks of group g, whose edges are `edges`, to `visit`.
@@ -48,7 +73,7 @@ void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
   bool any;
   do {
     const typename Blocks::GroupEdges edges = Blocks::groupEdges(next + g * kGroupSamples, carry);
-    chunk.edges[g] = edges;
+    chunk.keep(g, edges);
     visitGroup<Blocks>(g, edges, visit);
     any = Blocks::anyEdge(edges);
   } while (any && ++g < groups);
@@ -84,7 +109,7 @@ struct SpreadFrom {
 // Gives every block of a scanned chunk to `visit`.
 template <typename Blocks, typename Visit>
 void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
-  for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.edges[g], visit);
+  for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.of(g), visit);
 }
 
 // Copies `count` sample bits, with no access outside the two ranges. The empty asm statements
@@ -154,6 +179,7 @@ std::int32_t runThroughRow(const float* next, const float* input, float* output,
   alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
   SampleBits* const pushed = row + kPushedAt;
   ChunkEdges<Blocks> chunk;
+  chunk.output = output;
   CompactInto<Blocks> compact{input, pushed};
   scanChunk<Blocks>(next, groups, previousIsZero, chunk, compact);
 
