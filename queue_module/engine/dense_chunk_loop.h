@@ -18,52 +18,67 @@ constexpr std::int32_t kMostGroups = 32;
 constexpr std::int32_t kMostPushes = kMostChunkPushes;
 static_assert(kMostPushes == kMostGroups * kGroupSamples / 2);
 
-// The rising edges of one chunk: the bits of group g (samples g * kGroupSamples ..) in edges[g].
+// The rising edges of one chunk, group g's (samples g * kGroupSamples ..) in the form
+// Blocks::groupEdges gives them. With Blocks::kParksEdges they are parked in the first bytes of
+// the group's own "Output" samples, which only the spread writes, after it has read them back:
+// the spread's loop then needs no pointer of its own to them (the AVX-512 path, short of general
+// registers in the 32-bit build, gains; the AVX2 path runs slower so, and keeps them apart).
+template <typename Blocks>
 struct ChunkEdges {
-  std::uint32_t edges[kMostGroups];
+  using GroupEdges = typename Blocks::GroupEdges;
+  static_assert(sizeof(GroupEdges) <= sizeof(float) * kGroupSamples);
+
+  float* output;
   std::int32_t groups;
-  std::int32_t pushes;
+  GroupEdges apart[Blocks::kParksEdges ? 1 : kMostGroups];
+
+  void keep(std::int32_t g, const GroupEdges& edges) {
+    if constexpr (Blocks::kParksEdges) {
+      std::memcpy(output + g * kGroupSamples, &edges, sizeof edges);
+    } else {
+      apart[g] = edges;
+    }
+  }
+
+  GroupEdges of(std::int32_t g) const {
+    if constexpr (Blocks::kParksEdges) {
+      GroupEdges edges;
+      std::memcpy(&edges, output + g * kGroupSamples, sizeof edges);
+      return edges;
+    } else {
+      return apart[g];
+    }
+  }
 };
 
-// The edge bits of block q (samples q * kWidth ..) of a group whose edge bits are `edges`.
-template <typename Blocks>
-std::uint32_t blockEdges(std::uint32_t edges, std::int32_t q) {
-  constexpr std::uint32_t kBlockBits = (std::uint32_t{1} << Blocks::kWidth) - 1;
-  return (edges >> (q * Blocks::kWidth)) & kBlockBits;
-}
-
-// Gives the blocks of group g, whose edge bits are `edges`, to `visit`.
+// Gives the blocks of group g, whose edges are `edges`, to `visit`.
 template <typename Blocks, typename Visit>
-void visitGroup(std::int32_t g, std::uint32_t edges, Visit& visit) {
+void visitGroup(std::int32_t g, const typename Blocks::GroupEdges& edges, Visit& visit) {
   constexpr std::int32_t kBlocksPerGroup = kGroupSamples / Blocks::kWidth;
 #pragma GCC unroll 8
   for (std::int32_t q = 0; q < kBlocksPerGroup; ++q) {
-    visit(g * kBlocksPerGroup + q, blockEdges<Blocks>(edges, q));
+    visit(g * kBlocksPerGroup + q, Blocks::blockEdges(edges, q));
   }
 }
 
 // Scans `groups` whole groups from next[0] on, or fewer, through the first group with no edge,
 // and gives each block to `visit` as soon as its edges are known. A group's edges come from its
-// bit patterns: the positive samples whose sample before is zero.
+// bit patterns: the positive samples whose sample before is zero, as Blocks::groupEdges finds
+// them. Counts no pushes: the visitors do.
 template <typename Blocks, typename Visit>
-void scanChunk(const float* next, std::int32_t groups, bool previousIsZero, ChunkEdges& chunk,
-               Visit& visit) {
-  std::uint32_t zeroBefore = previousIsZero ? 1 : 0;
-  std::int32_t pushes = 0;
+void scanChunk(const float* next, std::int32_t groups, bool previousIsZero,
+               ChunkEdges<Blocks>& chunk, Visit& visit) {
+  typename Blocks::EdgeCarry carry = Blocks::startEdges(previousIsZero);
   std::int32_t g = 0;
-  std::uint32_t edges;
+  bool any;
   do {
-    const float* group = next + g * kGroupSamples;
-    const std::uint32_t zeros = Blocks::zeroSamples(group);
-    edges = Blocks::positiveSamples(group) & edge_scan::nonZeroAfterZero(zeros, zeroBefore);
-    zeroBefore = edge_scan::lastZero(zeros);
-    chunk.edges[g] = edges;
-    pushes += Blocks::pushesIn(edges);
+    const typename Blocks::GroupEdges edges = Blocks::groupEdges(next + g * kGroupSamples, carry);
+    chunk.keep(g, edges);
     visitGroup<Blocks>(g, edges, visit);
-  } while (edges != 0 && ++g < groups);
-  if (edges == 0) ++g;
+    any = Blocks::anyEdge(edges);
+  } while (any && ++g < groups);
+  if (!any) ++g;
   chunk.groups = g;
-  chunk.pushes = pushes;
 }
 
 // Packs the pushes of each block it is given to pushed[0 ..], in order, with up to kWidth - 1
@@ -73,7 +88,7 @@ struct CompactInto {
   const float* input;
   SampleBits* pushed;
 
-  void operator()(std::int32_t b, std::uint32_t edges) {
+  void operator()(std::int32_t b, typename Blocks::BlockEdges edges) {
     Blocks::compact(input + b * Blocks::kWidth, edges, pushed);
     pushed += Blocks::pushesIn(edges);
   }
@@ -85,7 +100,7 @@ struct SpreadFrom {
   const SampleBits* fronts;
   float* output;
 
-  void operator()(std::int32_t b, std::uint32_t edges) {
+  void operator()(std::int32_t b, typename Blocks::BlockEdges edges) {
     Blocks::spread(fronts, edges, output + b * Blocks::kWidth);
     fronts += Blocks::pushesIn(edges);
   }
@@ -93,8 +108,8 @@ struct SpreadFrom {
 
 // Gives every block of a scanned chunk to `visit`.
 template <typename Blocks, typename Visit>
-void visitChunk(const ChunkEdges& chunk, Visit& visit) {
-  for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.edges[g], visit);
+void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
+  for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.of(g), visit);
 }
 
 // Copies `count` sample bits, with no access outside the two ranges. The empty asm statements
@@ -134,67 +149,54 @@ void copyToRing(Ring& ring, std::int32_t start, const SampleBits* row, std::int3
 // ring order from w + 1, then X[1 ..]. Of the pushed values only the last min(m, L) remain in the
 // ring.
 //
-// The pushed values are packed to a fixed place in the row while the chunk is scanned, and the
-// front and the old slots go just before them once the scan has counted the pushes. The spread
-// then reads the row in a second pass, so that its loads do not wait on stores still in flight;
-// each block's loads reach up to kWidth - 1 values past its last front, which are zeros past the
-// pushes.
+// Where the spread finds that row: in the ring itself when every front is an old slot, in order
+// and without wrapping, with kWidth more slots after the last for the spread's loads to reach (the
+// front must be the write position's slot, as it is after any push); else in `row`, just before
+// the pushed values at pushed[0 ..]: the front and the old slots are copied there.
+template <typename Blocks>
+const SampleBits* placeFronts(SampleBits* pushed, std::int32_t pushes, const Ring& ring) {
+  const std::int32_t length = ring.length();
+  const std::int32_t write = ring.writeIndex();
+  if (length - write - pushes >= Blocks::kWidth && ring.first[write] == ring.front) {
+    return ring.write;
+  }
+  const std::int32_t oldSlots = std::min(pushes, length - 1);
+  SampleBits* const fronts = pushed - oldSlots - 1;
+  fronts[0] = ring.front;
+  copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
+  return fronts;
+}
+
+// The pushed values are packed to a fixed place in a row while the chunk is scanned, and the
+// fronts are placed once the scan has counted the pushes. The spread then reads them in a second
+// pass, so that its loads do not wait on stores still in flight; each block's loads reach up to
+// kWidth - 1 values past its last front, which are zeros past the pushes in the row. The values
+// that remain are copied into the ring last.
 template <typename Blocks>
 std::int32_t runThroughRow(const float* next, const float* input, float* output,
                            std::int32_t groups, bool previousIsZero, Ring& ring) {
   constexpr std::int32_t kPushedAt = 1 + kMostPushes;
   alignas(64) SampleBits row[kPushedAt + kMostPushes + Blocks::kWidth];
   SampleBits* const pushed = row + kPushedAt;
-  ChunkEdges chunk;
+  ChunkEdges<Blocks> chunk;
+  chunk.output = output;
   CompactInto<Blocks> compact{input, pushed};
   scanChunk<Blocks>(next, groups, previousIsZero, chunk, compact);
 
-  const std::int32_t pushes = chunk.pushes;
+  const auto pushes = static_cast<std::int32_t>(compact.pushed - pushed);
   Blocks::store(pushed + pushes, Blocks::zero());
-  const std::int32_t length = ring.length();
-  const std::int32_t write = ring.writeIndex();
-  const std::int32_t oldSlots = std::min(pushes, length - 1);
-  SampleBits* const fronts = pushed - oldSlots - 1;
-  fronts[0] = ring.front;
-  copyFromRing<Blocks>(fronts + 1, ring, write + 1 == length ? 0 : write + 1, oldSlots);
+  const SampleBits* const fronts = placeFronts<Blocks>(pushed, pushes, ring);
   SpreadFrom<Blocks> spread{fronts, output};
   visitChunk<Blocks>(chunk, spread);
 
+  const std::int32_t length = ring.length();
   const std::int32_t kept = std::min(pushes, length);
-  const std::int32_t newWrite = advance(write, pushes, length, ring.lengthReciprocal);
+  const std::int32_t newWrite = advance(ring.writeIndex(), pushes, length, ring.lengthReciprocal);
   const std::int32_t firstKept = newWrite - kept < 0 ? newWrite - kept + length : newWrite - kept;
+  const SampleBits front = fronts[pushes];
   copyToRing<Blocks>(ring, firstKept, pushed + pushes - kept, kept);
   ring.write = ring.first + newWrite;
-  ring.front = fronts[pushes];
-  return chunk.groups * kGroupSamples;
-}
-
-// When every front of the chunk is an old slot, in order and without wrapping (the ring is
-// longer than the most pushes the chunk can hold by enough), the ring itself is the row: the
-// spread reads the slots in place while the chunk is scanned, and the pushed values are then
-// packed straight into them. Needs kWidth slots after the last push, which the spread's loads
-// reach and which are kept across the packing's overrun. The front must be the write position's
-// slot, as it is after any push.
-template <typename Blocks>
-bool ringIsTheRow(std::int32_t mostPushes, const Ring& ring) {
-  const std::int32_t write = ring.writeIndex();
-  return ring.length() - write - mostPushes >= Blocks::kWidth && ring.first[write] == ring.front;
-}
-
-template <typename Blocks>
-std::int32_t runInRing(const float* next, const float* input, float* output, std::int32_t groups,
-                       bool previousIsZero, Ring& ring) {
-  ChunkEdges chunk;
-  SpreadFrom<Blocks> spread{ring.write, output};
-  scanChunk<Blocks>(next, groups, previousIsZero, chunk, spread);
-
-  SampleBits* const after = ring.write + chunk.pushes;
-  const typename Blocks::Vector kept = Blocks::load(after);
-  CompactInto<Blocks> compact{input, ring.write};
-  visitChunk<Blocks>(chunk, compact);
-  Blocks::store(after, kept);
-  ring.write = after;
-  ring.front = *after;
+  ring.front = front;
   return chunk.groups * kGroupSamples;
 }
 
@@ -208,9 +210,6 @@ template <typename Blocks>
 [[gnu::noinline]] std::int32_t runChunk(const float* next, const float* input, float* output,
                                         std::int32_t left, bool previousIsZero, Ring& ring) {
   const std::int32_t groups = std::min(left / kGroupSamples, kMostGroups);
-  if (ringIsTheRow<Blocks>(groups * kGroupSamples / 2, ring)) {
-    return runInRing<Blocks>(next, input, output, groups, previousIsZero, ring);
-  }
   return runThroughRow<Blocks>(next, input, output, groups, previousIsZero, ring);
 }
 

@@ -70,5 +70,21 @@ inline std::uint32_t nonZeroAfterZero(std::uint32_t zeros, std::uint32_t zeroBef
 // 1 when the group's last sample is zero, else 0: the next group's `zeroBefore`.
 inline std::uint32_t lastZero(std::uint32_t zeros) { return zeros >> (kGroup - 1); }
 
+// The bits of block q of a group's bits, for blocks of `width` samples: bit k for sample
+// q * width + k.
+template <std::int32_t width>
+constexpr std::uint32_t blockBits(std::uint32_t bits, std::int32_t q) {
+  return (bits >> (q * width)) & ((std::uint32_t{1} << width) - 1);
+}
+
+// The rising edges of a group, bit k for next[k], from its zeros and its positive samples; moves
+// `zeroBefore` (as nonZeroAfterZero takes it) on to the next group.
+inline std::uint32_t risingEdges(std::uint32_t zeros, std::uint32_t positives,
+                                 std::uint32_t& zeroBefore) {
+  const std::uint32_t edges = positives & nonZeroAfterZero(zeros, zeroBefore);
+  zeroBefore = lastZero(zeros);
+  return edges;
+}
+
 }  // namespace edge_scan
 }  // namespace vornel::engine

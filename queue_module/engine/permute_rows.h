@@ -39,4 +39,30 @@ consteval PermuteRows makePermuteRows() {
 
 inline constexpr PermuteRows kPermuteRows = makePermuteRows();
 
+// The lanes from which the AVX-512 path's permute spreads sixteen samples, from a register whose
+// low eight lanes hold the block's first eight fronts and whose high eight the eight fronts from
+// the one after the low eight samples' pushes: for the low eight samples with edge bits t, their
+// spread row of kPermuteRows, and for the high eight, the same plus 8. One row of 64 bytes per t.
+struct alignas(64) SpreadRow {
+  std::uint32_t low[8];
+  std::uint32_t high[8];
+};
+
+struct SpreadRows {
+  SpreadRow row[256];
+};
+
+consteval SpreadRows makeSpreadRows() {
+  SpreadRows rows{};
+  for (std::int32_t t = 0; t < 256; ++t) {
+    for (std::int32_t lane = 0; lane < 8; ++lane) {
+      rows.row[t].low[lane] = kPermuteRows.row[t].spread[lane];
+      rows.row[t].high[lane] = kPermuteRows.row[t].spread[lane] + 8;
+    }
+  }
+  return rows;
+}
+
+inline constexpr SpreadRows kSpreadRows = makeSpreadRows();
+
 }  // namespace vornel::engine

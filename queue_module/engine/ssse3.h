@@ -68,6 +68,28 @@ struct Blocks {
     return edge_scan::positiveSamples(next);
   }
 
+  // What a chunk's scan carries from one group to the next: `zeroBefore` of the next group.
+  using EdgeCarry = std::uint32_t;
+  // A group's rising edges, bit k for sample k, and a block's, bit k for its sample k.
+  using GroupEdges = std::uint32_t;
+  using BlockEdges = std::uint32_t;
+
+  static EdgeCarry startEdges(bool previousIsZero) { return previousIsZero ? 1 : 0; }
+
+  // Whether a dense chunk parks its groups' edges in their "Output" samples (see ChunkEdges).
+  static constexpr bool kParksEdges = false;
+
+  // The rising edges of next[0] .. next[31], the next group after the one `carry` follows.
+  static GroupEdges groupEdges(const float* next, EdgeCarry& carry) {
+    return edge_scan::risingEdges(zeroSamples(next), positiveSamples(next), carry);
+  }
+
+  static BlockEdges blockEdges(GroupEdges edges, std::int32_t q) {
+    return edge_scan::blockBits<kWidth>(edges, q);
+  }
+
+  static bool anyEdge(GroupEdges edges) { return edges != 0; }
+
   static std::int32_t pushesIn(std::uint32_t edges) {
     return static_cast<std::int32_t>(_mm_popcnt_u32(edges));
   }

@@ -21,9 +21,19 @@
 #include "queue_module/engine/sample_bits.h"
 #include "tests/queue_module/engine/avx512_emulated.h"
 
-// What SIMDe lacks: POPCNT, which the builtin counts the same, and the first lane's move.
+// What SIMDe lacks: POPCNT, which the builtin counts the same, the first lane's move, and the
+// shift of two registers' lanes, which takes lanes `count` .. `count` + 15 of `low` then `high`
+// as the two-register permute does.
 #define _mm_popcnt_u32(bits) __builtin_popcount(bits)
 #define _mm512_cvtsi512_si32(bits) _mm_cvtsi128_si32(_mm512_castsi512_si128(bits))
+
+#define _mm512_maskz_alignr_epi32(keep, high, low, count)                                          \
+  _mm512_maskz_mov_epi32(keep, _mm512_permutex2var_epi32(                                          \
+                                   low,                                                            \
+                                   _mm512_add_epi32(_mm512_set1_epi32(count),                      \
+                                                    _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8,   \
+                                                                      9, 10, 11, 12, 13, 14, 15)), \
+                                   high))
 
 #define VORNEL_TARGET_REGION
 #define avx512 avx512_emulated
