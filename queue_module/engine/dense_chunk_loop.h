@@ -103,6 +103,7 @@ struct SpreadFrom {
   void operator()(std::int32_t b, typename Blocks::BlockEdges edges) {
     Blocks::spread(fronts, edges, output + b * Blocks::kWidth);
     fronts += Blocks::pushesIn(edges);
+    asm("" : "+r"(fronts));
   }
 };
 
