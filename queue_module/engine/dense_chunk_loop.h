@@ -113,11 +113,21 @@ void visitChunk(const ChunkEdges<Blocks>& chunk, Visit& visit) {
   for (std::int32_t g = 0; g < chunk.groups; ++g) visitGroup<Blocks>(g, chunk.of(g), visit);
 }
 
-// Copies `count` sample bits, with no access outside the two ranges. The empty asm statements
-// hide how the index moves, so that the compiler cannot make the loops a call of memcpy.
+// Copies `count` sample bits, with no access outside the two ranges: four registers at a time
+// while they fit (a loop of one register a time is bound by its own instructions on the AVX2
+// path), then one register at a time, then single values. The empty asm statements hide how the
+// index moves, so that the compiler cannot make the loops a call of memcpy.
 template <typename Blocks>
 void copyBits(SampleBits* to, const SampleBits* from, std::int32_t count) {
+  constexpr std::int32_t kUnrolled = 4 * Blocks::kWidth;
   std::int32_t k = 0;
+  for (; count - k >= kUnrolled; k += kUnrolled) {
+#pragma GCC unroll 4
+    for (std::int32_t v = 0; v < kUnrolled; v += Blocks::kWidth) {
+      Blocks::store(to + k + v, Blocks::load(from + k + v));
+    }
+    asm("" : "+r"(k));
+  }
   for (; count - k >= Blocks::kWidth; k += Blocks::kWidth) {
     Blocks::store(to + k, Blocks::load(from + k));
     asm("" : "+r"(k));
