@@ -95,7 +95,9 @@ struct Blocks {
     return q == 0 ? edges.low : edges.high;
   }
 
-  static bool anyEdge(const GroupEdges& edges) { return (edges.low | edges.high) != 0; }
+  // Tests the two masks as one word, as the group's edges are parked: in the 32-bit build, the
+  // masks' own OR went through mask registers again.
+  static bool anyEdge(const GroupEdges& edges) { return std::bit_cast<std::uint32_t>(edges) != 0; }
 
   static std::int32_t pushesIn(std::uint32_t edges) {
     return static_cast<std::int32_t>(_mm_popcnt_u32(edges));
