@@ -12,7 +12,7 @@ namespace vornel::engine::avx2 {
 // A dense chunk's operations on blocks of eight samples: integer compares on the bits of 32
 // samples at a time decide the edges, and permutes chosen by the block's edge bits from
 // kPermuteRows pack the pushed "Input" samples and spread the fronts over "Output".
-struct Blocks {
+struct Blocks : dense_chunk::MaskEdges<Blocks> {
   using Vector = __m256i;
   static constexpr std::int32_t kWidth = 8;
 
@@ -59,32 +59,6 @@ struct Blocks {
     const __m256i bytes = packedBytes(positiveLanes(next), positiveLanes(next + 8),
                                       positiveLanes(next + 16), positiveLanes(next + 24));
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-  }
-
-  // What a chunk's scan carries from one group to the next: `zeroBefore` of the next group.
-  using EdgeCarry = std::uint32_t;
-  // A group's rising edges, bit k for sample k, and a block's, bit k for its sample k.
-  using GroupEdges = std::uint32_t;
-  using BlockEdges = std::uint32_t;
-
-  static EdgeCarry startEdges(bool previousIsZero) { return previousIsZero ? 1 : 0; }
-
-  // Whether a dense chunk parks its groups' edges in their "Output" samples (see ChunkEdges).
-  static constexpr bool kParksEdges = false;
-
-  // The rising edges of next[0] .. next[31], the next group after the one `carry` follows.
-  static GroupEdges groupEdges(const float* next, EdgeCarry& carry) {
-    return edge_scan::risingEdges(zeroSamples(next), positiveSamples(next), carry);
-  }
-
-  static BlockEdges blockEdges(GroupEdges edges, std::int32_t q) {
-    return edge_scan::blockBits<kWidth>(edges, q);
-  }
-
-  static bool anyEdge(GroupEdges edges) { return edges != 0; }
-
-  static std::int32_t pushesIn(std::uint32_t edges) {
-    return static_cast<std::int32_t>(_mm_popcnt_u32(edges));
   }
 
   static __m256i lanes(const std::uint32_t* table) {

@@ -3,6 +3,9 @@
 #define VORNEL_TARGET_ISA "ssse3,popcnt"
 #include "queue_module/engine/target_begin.h"
 
+// Before the Blocks that derive from it.
+#include "queue_module/engine/mask_edges.h"
+
 #include "queue_module/engine/dense_chunk_loop.h"
 #include "queue_module/engine/group_loop.h"
 #include "queue_module/engine/ssse3.h"

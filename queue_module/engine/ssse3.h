@@ -52,7 +52,7 @@ inline constexpr ShuffleRows kShuffleRows = makeShuffleRows();
 
 // A dense chunk's operations on blocks of four samples: the edges found with SSE2 compares, and
 // SSSE3 byte shuffles chosen by the block's edge bits from kShuffleRows.
-struct Blocks {
+struct Blocks : dense_chunk::MaskEdges<Blocks> {
   using Vector = __m128i;
   static constexpr std::int32_t kWidth = 4;
 
@@ -66,32 +66,6 @@ struct Blocks {
   static std::uint32_t zeroSamples(const float* next) { return edge_scan::zeroSamples(next); }
   static std::uint32_t positiveSamples(const float* next) {
     return edge_scan::positiveSamples(next);
-  }
-
-  // What a chunk's scan carries from one group to the next: `zeroBefore` of the next group.
-  using EdgeCarry = std::uint32_t;
-  // A group's rising edges, bit k for sample k, and a block's, bit k for its sample k.
-  using GroupEdges = std::uint32_t;
-  using BlockEdges = std::uint32_t;
-
-  static EdgeCarry startEdges(bool previousIsZero) { return previousIsZero ? 1 : 0; }
-
-  // Whether a dense chunk parks its groups' edges in their "Output" samples (see ChunkEdges).
-  static constexpr bool kParksEdges = false;
-
-  // The rising edges of next[0] .. next[31], the next group after the one `carry` follows.
-  static GroupEdges groupEdges(const float* next, EdgeCarry& carry) {
-    return edge_scan::risingEdges(zeroSamples(next), positiveSamples(next), carry);
-  }
-
-  static BlockEdges blockEdges(GroupEdges edges, std::int32_t q) {
-    return edge_scan::blockBits<kWidth>(edges, q);
-  }
-
-  static bool anyEdge(GroupEdges edges) { return edges != 0; }
-
-  static std::int32_t pushesIn(std::uint32_t edges) {
-    return static_cast<std::int32_t>(_mm_popcnt_u32(edges));
   }
 
   static __m128i bytes(const std::uint8_t* table) {
