@@ -17,13 +17,14 @@ struct Ring {
   // LengthReciprocal::of(length), for the dense chunks' advance().
   std::uint32_t lengthReciprocal;
 
-  void push(SampleBits input) { front = pushOnly(input); }
+  void push(SampleBits input) { front = pushAt(write, input); }
 
-  // push() without keeping `front`: answers the new front, for a caller that holds it itself.
-  SampleBits pushOnly(SampleBits input) {
-    *write = input;
-    if (++write == end) write = first;
-    return *write;
+  // push() for a caller that holds the write position and the front itself: moves `at` on as
+  // push() moves `write`, and answers the new front.
+  SampleBits pushAt(SampleBits*& at, SampleBits input) const {
+    *at = input;
+    if (++at == end) at = first;
+    return *at;
   }
 
   std::int32_t length() const { return static_cast<std::int32_t>(end - first); }
