@@ -90,7 +90,10 @@ template <typename Lanes>
 
 // A group with exactly one rising-edge candidate, at `edge`: the common case of a clock slower
 // than a group. Writes the group's "Output" like runEdgeGroup, exactly its kGroup samples, and
-// answers the front after the group. The write position is the caller's, apart from `ring`.
+// answers the front after the group. The write position is the caller's, apart from `ring`. An
+// edge in the last register has that register written whole with the new front and the held
+// samples before the edge written again over its first lanes: a blend by stores alone, with no
+// vector constant for the loop to keep.
 template <typename Lanes>
 typename Lanes::Vector runOneCandidate(const float* next, const float* input, float* output,
                                        std::int32_t edge, typename Lanes::Vector held,
@@ -103,7 +106,8 @@ typename Lanes::Vector runOneCandidate(const float* next, const float* input, fl
   fillOverrunning<Lanes>(output, 0, std::min(edge, kLast), held);
   const typename Lanes::Vector front = Lanes::splat(ring.pushAt(write, loadSample(input, edge)));
   fillOverrunning<Lanes>(output, edge, kLast, front);
-  Lanes::store(output + kLast, Lanes::fromLane(held, front, edge - kLast));
+  Lanes::store(output + kLast, front);
+  if (edge > kLast) Lanes::store(output + edge - Lanes::kWidth, held);
   return front;
 }
 
