@@ -20,10 +20,14 @@ struct Ring {
   void push(SampleBits input) { front = pushAt(write, input); }
 
   // push() for a caller that holds the write position and the front itself: moves `at` on as
-  // push() moves `write`, and answers the new front.
+  // push() moves `write`, and answers the new front. Both bounds are read whatever the position,
+  // so that the compiler may choose between them without a branch, as for a queue of one slot,
+  // which wraps at every push.
   SampleBits pushAt(SampleBits*& at, SampleBits input) const {
+    SampleBits* const start = first;
     *at = input;
-    if (++at == end) at = first;
+    ++at;
+    at = at == end ? start : at;
     return *at;
   }
 
