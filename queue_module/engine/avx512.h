@@ -159,7 +159,21 @@ struct Lanes {
     return _mm512_mask_mov_epi32(before, taken, after);
   }
 
-  static std::uint32_t zeroSamples(const float* next) { return Blocks::zeroSamples(next); }
+  // Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 31; reads next[0] .. next[31]. On
+  // 32-bit, the mask of the magnitude bits is made anew for each group from an immediate: kept in
+  // a vector register, it would live across the loop's calls and be spilled, and the loop would
+  // read it from the constant pool through a position-independent base register. The 64-bit
+  // loop, with registers to spare, keeps it.
+  static std::uint32_t zeroSamples(const float* next) {
+    std::uint32_t magnitudeBits = 0x7FFFFFFF;
+#if defined(__i386__)
+    asm volatile("" : "+r"(magnitudeBits));
+#endif
+    const __m512i magnitude = _mm512_set1_epi32(static_cast<int>(magnitudeBits));
+    const std::uint32_t low = _mm512_test_epi32_mask(_mm512_loadu_si512(next), magnitude);
+    const std::uint32_t high = _mm512_test_epi32_mask(_mm512_loadu_si512(next + 16), magnitude);
+    return ~(low | (high << 16));
+  }
 };
 
 }  // namespace vornel::engine::avx512

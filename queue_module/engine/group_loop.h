@@ -90,19 +90,24 @@ template <typename Lanes>
 
 // A group with exactly one rising-edge candidate, at `edge`: the common case of a clock slower
 // than a group. Writes the group's "Output" like runEdgeGroup, exactly its kGroup samples, and
-// answers the front after the group.
+// answers the front after the group. The write position is the caller's, apart from `ring`. An
+// edge in the last register has that register written whole with the new front and the held
+// samples before the edge written again over its first lanes: a blend by stores alone, with no
+// vector constant for the loop to keep.
 template <typename Lanes>
 typename Lanes::Vector runOneCandidate(const float* next, const float* input, float* output,
-                                       std::int32_t edge, typename Lanes::Vector held, Ring& ring) {
+                                       std::int32_t edge, typename Lanes::Vector held,
+                                       SampleBits*& write, const Ring& ring) {
   constexpr std::int32_t kLast = kLastRegister<Lanes>;
   if (!isPositive(loadSample(next, edge))) {
     fillGroup<Lanes>(output, held);
     return held;
   }
   fillOverrunning<Lanes>(output, 0, std::min(edge, kLast), held);
-  const typename Lanes::Vector front = Lanes::splat(ring.pushOnly(loadSample(input, edge)));
+  const typename Lanes::Vector front = Lanes::splat(ring.pushAt(write, loadSample(input, edge)));
   fillOverrunning<Lanes>(output, edge, kLast, front);
-  Lanes::store(output + kLast, Lanes::fromLane(held, front, edge - kLast));
+  Lanes::store(output + kLast, front);
+  if (edge > kLast) Lanes::store(output + edge - Lanes::kWidth, held);
   return front;
 }
 
@@ -110,16 +115,15 @@ typename Lanes::Vector runOneCandidate(const float* next, const float* input, fl
 // left for one-at-a-time processing begin: those after the last whole group. A dense chunk runs
 // several groups and ends where it says.
 //
-// The ring stays in registers while the loop runs: nothing takes its address, and the stores of
-// "Output" samples, which may alias anything, cannot make the compiler keep it in memory. Its
-// front lives in `held` only, and goes back to ring.front before the out-of-line runs of groups
-// with several candidates and at the end. The rings in memory (the caller's and a dense chunk's)
-// are read and written one field at a time: their owners store them so, and a load of two fields
-// at once would wait for both stores to reach the cache instead of taking them from the stores.
+// The ring's write position and front, which the loop's pushes change, stay in registers while
+// it runs: `write` and `held`. They go back to `ring` before the out-of-line runs of groups with
+// several candidates, which take the ring itself, and at the end. The ring's other fields stay in
+// memory, read where a push needs them: kept in registers, the 32-bit build would have to spill
+// them on entry to the loop, at a cost for every block.
 template <typename Lanes>
 std::int32_t runGroups(const float* next, const float* input, float* output, std::int32_t count,
-                       SampleBits lastNext, Ring& block) {
-  Ring ring = fieldByField<Lanes>(block);
+                       SampleBits lastNext, Ring& ring) {
+  SampleBits* write = ring.write;
   std::uint32_t zeroBefore = isZero(lastNext) ? 1 : 0;
   typename Lanes::Vector held = Lanes::splat(ring.front);
   const std::int32_t lastGroup = count - kGroup;  // the last group that fits
@@ -146,20 +150,19 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
     if (candidates == 0) break;
     if ((candidates & (candidates - 1)) == 0) {
       held = runOneCandidate<Lanes>(next + i, input + i, output + i, std::countr_zero(candidates),
-                                    held, ring);
+                                    held, write, ring);
     } else {
+      ring.write = write;
       ring.front = Lanes::firstLane(held);
-      Ring inMemory = fieldByField<Lanes>(ring);
       std::int32_t chunk = 0;  // the samples a dense chunk ran
       if constexpr (!std::is_void_v<typename Lanes::DenseBlocks>) {
         if (dense_chunk::startsDenseChunk(candidates)) {
           chunk = dense_chunk::runChunk<typename Lanes::DenseBlocks>(
-              next + i, input + i, output + i, count - i, zeroBefore != 0, inMemory);
+              next + i, input + i, output + i, count - i, zeroBefore != 0, ring);
         }
       }
-      if (chunk == 0) runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, inMemory);
-      ring.write = inMemory.write;
-      ring.front = inMemory.front;
+      if (chunk == 0) runEdgeGroup<Lanes>(next + i, input + i, output + i, candidates, ring);
+      write = ring.write;
       held = Lanes::splat(ring.front);
       if (chunk != 0) {
         i += chunk;
@@ -170,8 +173,8 @@ std::int32_t runGroups(const float* next, const float* input, float* output, std
     i += kGroup;
     zeroBefore = edge_scan::lastZero(zeros);
   }
-  block.write = ring.write;
-  block.front = Lanes::firstLane(held);
+  ring.write = write;
+  ring.front = Lanes::firstLane(held);
   return i;
 }
 

@@ -58,8 +58,17 @@ void SEM_CALL QueueModule::processPlain(void* instance, std::int32_t offset, std
   // Checked once per block: only a block whose "Output" shares memory with "Input" or "Next" (a
   // feedback patch, or a host reusing a buffer) runs one sample at a time.
   const bool inOrder = overlaps(output, input, count) || overlaps(output, next, count);
-  Ring ring{q.slots, q.slots + q.length, q.slots + q.writePos, q.outputValue,
-            q.lengthReciprocal.of(q.length)};
+  // The ring is stored one field at a time (the empty asm statements keep the compiler from
+  // merging two stores into one): the engine loads its fields one at a time, and a field loaded
+  // from part of a wider store may have to wait for that store to reach the cache.
+  Ring ring;
+  ring.first = q.slots;
+  asm("" : "+m"(ring.first));
+  ring.end = q.slots + q.length;
+  asm("" : "+m"(ring.end));
+  ring.write = q.slots + q.writePos;
+  ring.front = q.outputValue;
+  ring.lengthReciprocal = q.lengthReciprocal.of(q.length);
   q.lastNext = inOrder ? engine::runSamples(next, input, output, 0, count, q.lastNext, ring)
                        : runBlock(next, input, output, count, q.lastNext, ring);
   q.writePos = static_cast<std::int32_t>(ring.write - ring.first);

@@ -17,13 +17,18 @@ struct Ring {
   // LengthReciprocal::of(length), for the dense chunks' advance().
   std::uint32_t lengthReciprocal;
 
-  void push(SampleBits input) { front = pushOnly(input); }
+  void push(SampleBits input) { front = pushAt(write, input); }
 
-  // push() without keeping `front`: answers the new front, for a caller that holds it itself.
-  SampleBits pushOnly(SampleBits input) {
-    *write = input;
-    if (++write == end) write = first;
-    return *write;
+  // push() for a caller that holds the write position and the front itself: moves `at` on as
+  // push() moves `write`, and answers the new front. Both bounds are read whatever the position,
+  // so that the compiler may choose between them without a branch, as for a queue of one slot,
+  // which wraps at every push.
+  SampleBits pushAt(SampleBits*& at, SampleBits input) const {
+    SampleBits* const start = first;
+    *at = input;
+    ++at;
+    at = at == end ? start : at;
+    return *at;
   }
 
   std::int32_t length() const { return static_cast<std::int32_t>(end - first); }
