@@ -10,6 +10,8 @@ struct ResourceLimits {
   std::uint64_t memoryBytes = 0;  // Linux: address space; Windows: committed memory
   std::uint64_t fileBytes = 0;    // each file written (Linux only: Windows has no such limit)
   std::uint32_t cpuSeconds = 0;   // CPU time from now on (Windows: user time)
+
+  bool any() const { return memoryBytes != 0 || fileBytes != 0 || cpuSeconds != 0; }
 };
 
 // Holds this process to `limits` while it lives, and gives back the earlier ones at its end.

@@ -179,9 +179,12 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   }
   SetHandleInformation(reportRead.value, HANDLE_FLAG_INHERIT, 0);
   CrashGuard::shareState(memory);
+  // A child that cannot be put in a job (semhost runs in a job that allows none inside it, as
+  // before Windows 8) runs without one, so without the kill when semhost ends, unless it must be
+  // held to resource limits, which only a job gives.
   Handle job;
   job.value = limitedJob(limits.resources);
-  if (job.value == nullptr) {
+  if (job.value == nullptr && limits.resources.any()) {
     throw UserError("cannot make a job object for the module's process: error " +
                     std::to_string(GetLastError()));
   }
@@ -212,7 +215,8 @@ ChildEnd superviseSecondSemhost(const std::string& arguments, const ChildLimits&
   if (!started) {
     throw UserError("cannot start the module's process: error " + std::to_string(startError));
   }
-  if (!AssignProcessToJobObject(job.value, process.hProcess)) {
+  const bool joined = job.value != nullptr && AssignProcessToJobObject(job.value, process.hProcess);
+  if (!joined && limits.resources.any()) {
     const DWORD joinError = GetLastError();
     TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
