@@ -37,15 +37,6 @@ struct Blocks {
     return _mm512_maskz_alignr_epi32(0xFFFF, samples, before, 15);
   }
 
-  // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31;
-  // reads next[0] .. next[31].
-  static std::uint32_t zeroSamples(const float* next) {
-    const __m512i magnitude = _mm512_set1_epi32(0x7FFFFFFF);
-    const std::uint32_t low = _mm512_test_epi32_mask(load(next), magnitude);
-    const std::uint32_t high = _mm512_test_epi32_mask(load(next + 16), magnitude);
-    return ~(low | (high << 16));
-  }
-
   // Lane k's bit is set when samples[k] is a rising edge: a positive sample (n - 1 at most
   // 0x7F7FFFFF unsigned, as isPositive decides) whose sample before, before[k], is zero. A
   // nonzero magnitude m (below 2^31) negated is at least 2^31 + 1, so the larger of n - 1 and -m
@@ -159,11 +150,11 @@ struct Lanes {
     return _mm512_mask_mov_epi32(before, taken, after);
   }
 
-  // Bit k is set when next[k] is +0.0 or -0.0, for k in 0 .. 31; reads next[0] .. next[31]. On
-  // 32-bit, the mask of the magnitude bits is made anew for each group from an immediate: kept in
-  // a vector register, it would live across the loop's calls and be spilled, and the loop would
-  // read it from the constant pool through a position-independent base register. The 64-bit
-  // loop, with registers to spare, keeps it.
+  // Bit k is set when next[k] is +0.0 or -0.0 (no bit but the sign set), for k in 0 .. 31; reads
+  // next[0] .. next[31]. On 32-bit, the mask of the magnitude bits is made anew for each group
+  // from an immediate: kept in a vector register, it would live across the loop's calls and be
+  // spilled, and the loop would read it from the constant pool through a position-independent
+  // base register. The 64-bit loop, with registers to spare, keeps it.
   static std::uint32_t zeroSamples(const float* next) {
     std::uint32_t magnitudeBits = 0x7FFFFFFF;
 #if defined(__i386__)
